@@ -1,0 +1,19 @@
+// The outline text file: one line per node, leading tabs give the level,
+// CR LF after every line. Errors are raised as EOutlineError with the
+// message exactly as shown to the user.
+#pragma once
+
+#include <string>
+
+#include "TreeNodes.h"
+
+// "Cannot open file %s", "Invalid level (%d) for item "%s"",
+// "Unable to insert an item".
+void LoadFromFile(TTreeNodes& nodes, const std::string& path);
+
+// "Cannot create file %s", "Cannot write file %s". Replaces the target only
+// once the whole outline is safely on disk.
+void SaveToFile(const TTreeNodes& nodes, const std::string& path);
+
+// Replaces the outline with the outline held in data (the reader's rules).
+void LoadFromBytes(TTreeNodes& nodes, std::string_view data);

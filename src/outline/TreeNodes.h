@@ -1,0 +1,180 @@
+// The outline: an ordered forest of one-line text nodes, and the one copy of
+// the document. Plain C++, no toolkit. Node texts are byte strings, stored and
+// returned exactly as given.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTreeNode;
+class TTreeNodes;
+
+// --- Errors -----------------------------------------------------------------
+
+// Base of the outline's errors; what() is the message exactly as shown.
+class EOutlineError : public std::exception {
+ public:
+  explicit EOutlineError(std::string message) : m_message(std::move(message)) {}
+  const char* what() const noexcept override { return m_message.c_str(); }
+  const std::string& Message() const noexcept { return m_message; }
+
+ private:
+  std::string m_message;
+};
+
+// "Invalid index" (GetNodeFromIndex out of range).
+class ETreeViewError : public EOutlineError {
+ public:
+  using EOutlineError::EOutlineError;
+};
+
+// "Unable to insert an item" (the store cannot take another node).
+class EOutOfResources : public EOutlineError {
+ public:
+  using EOutlineError::EOutlineError;
+};
+
+// --- Change notifications ---------------------------------------------------
+
+// Follows every change of an outline without rescanning it. Positions are
+// indexes among the siblings; a null parent means the list of roots.
+// "AboutTo" calls come before the outline changes, the others after.
+// While the outline is frozen (BeginUpdate above zero) structural calls still
+// arrive; a view may ignore them and rebuild once at UpdateEnded.
+class TTreeObserver {
+ public:
+  virtual ~TTreeObserver() = default;
+
+  virtual void NodeAboutToBeInserted(TTreeNode* parent, int index) = 0;
+  virtual void NodeInserted(TTreeNode* node) = 0;
+  // node is still in place; it goes with its whole subtree.
+  virtual void NodeAboutToBeRemoved(TTreeNode* node) = 0;
+  virtual void NodeRemoved(TTreeNode* parent, int index) = 0;
+  // newIndex is the position among newParent's children before the move,
+  // counting node itself where it is one of them (as QAbstractItemModel's
+  // beginMoveRows expects its destination row).
+  virtual void NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newIndex) = 0;
+  virtual void NodeMoved(TTreeNode* node) = 0;
+  virtual void TextChanged(TTreeNode* node) = 0;
+  virtual void ExpandedChanged(TTreeNode* node) = 0;
+  virtual void SelectionChanged(TTreeNode* previous, TTreeNode* current) = 0;
+  virtual void AboutToBeCleared() = 0;
+  virtual void Cleared() = 0;
+  // The outermost BeginUpdate / EndUpdate.
+  virtual void UpdateBegun() = 0;
+  virtual void UpdateEnded() = 0;
+};
+
+// --- Nodes ------------------------------------------------------------------
+
+// The attach modes of MoveTo, with their stored values.
+enum class TNodeAttachMode : int { naAdd = 0, naAddChild = 2, naInsert = 4 };
+
+class TTreeNode {
+ public:
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  std::string_view Text() const noexcept { return {m_text, m_textLength}; }
+  void SetText(std::string_view text);
+
+  TTreeNodes* Owner() const noexcept { return m_owner; }
+  TTreeNode* GetParent() const noexcept;  // none for a root
+  TTreeNode* getPrevSibling() const noexcept;
+  TTreeNode* getNextSibling() const noexcept;
+  TTreeNode* GetNext() const noexcept;  // pre-order successor
+  TTreeNode* GetPrev() const noexcept;  // pre-order predecessor
+  int GetLevel() const noexcept;        // number of ancestors
+  int GetCount() const noexcept { return static_cast<int>(m_childCount); }
+  TTreeNode* GetItem(int index) const;  // 0 <= index < GetCount()
+  bool GetChildren() const noexcept { return m_childCount != 0; }
+  bool GetExpanded() const noexcept { return m_expanded; }
+  bool GetSelected() const noexcept;
+  // Position among the siblings, O(1).
+  int Index() const noexcept { return static_cast<int>(m_index); }
+  bool HasAsParent(const TTreeNode* ancestor) const noexcept;  // ancestor lies above this node
+
+  void Expand(bool recurse);
+  void Collapse(bool recurse);
+  void SetSelected(bool selected);
+  void Delete();
+  void MoveTo(TTreeNode* destination, TNodeAttachMode mode);
+
+  int ImageIndex() const noexcept { return m_imageIndex; }
+  int SelectedIndex() const noexcept { return m_selectedIndex; }
+  void SetImageIndex(int value) noexcept { m_imageIndex = static_cast<std::int16_t>(value); }
+  void SetSelectedIndex(int value) noexcept { m_selectedIndex = static_cast<std::int16_t>(value); }
+
+ private:
+  friend class TTreeNodes;
+  TTreeNode() = default;
+
+  TTreeNodes* m_owner = nullptr;
+  TTreeNode* m_parent = nullptr;       // the outline's hidden root for a root node
+  TTreeNode** m_children = nullptr;    // m_childCount used of m_childCapacity
+  std::uint32_t m_childCount = 0;
+  std::uint32_t m_childCapacity = 0;
+  std::uint32_t m_index = 0;           // position in m_parent's children
+  std::uint32_t m_textLength = 0;
+  const char* m_text = "";
+  std::int16_t m_imageIndex = 0;
+  std::int16_t m_selectedIndex = 0;
+  bool m_expanded = false;
+};
+
+// --- The outline ------------------------------------------------------------
+
+class TTreeNodes {
+ public:
+  TTreeNodes();
+  ~TTreeNodes();
+  TTreeNodes(const TTreeNodes&) = delete;
+  TTreeNodes& operator=(const TTreeNodes&) = delete;
+
+  int GetCount() const noexcept { return m_count; }
+  TTreeNode* GetNodeFromIndex(int index);
+  TTreeNode* GetFirstNode() const noexcept;  // the first root, or none
+  int RootCount() const noexcept;
+  TTreeNode* Root(int index) const;          // 0 <= index < RootCount()
+
+  TTreeNode* Add(TTreeNode* sibling, std::string_view text);
+  TTreeNode* AddChild(TTreeNode* parent, std::string_view text);
+  void Clear();
+
+  void BeginUpdate();
+  void EndUpdate();
+  bool IsUpdating() const noexcept { return m_updateCount > 0; }
+
+  TTreeNode* GetSelection() const noexcept { return m_selected; }
+
+  void AddObserver(TTreeObserver* observer);
+  void RemoveObserver(TTreeObserver* observer);
+
+  // Text storage that lives as long as the outline's nodes (until Clear):
+  // the loader hands the whole file over and lets the nodes point into it.
+  void AdoptTextBlock(std::unique_ptr<char[]> block);
+  // AddChild for text that already lies in storage owned by this outline.
+  TTreeNode* AddChildAdopted(TTreeNode* parent, std::string_view ownedText);
+
+  // The most nodes the outline will hold; an add beyond it fails with
+  // EOutOfResources. Lowered by tests to reach that failure.
+  void SetNodeLimit(int limit) noexcept { m_nodeLimit = limit; }
+
+ private:
+  friend class TTreeNode;
+  struct Storage;
+
+  std::unique_ptr<Storage> m_storage;
+  TTreeNode* m_root = nullptr;  // hidden parent of the roots
+  TTreeNode* m_selected = nullptr;
+  TTreeNode* m_cacheNode = nullptr;
+  int m_cacheIndex = -1;
+  int m_count = 0;
+  int m_updateCount = 0;
+  int m_nodeLimit = 0x7ffffffe;
+  std::vector<TTreeObserver*> m_observers;
+};

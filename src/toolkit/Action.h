@@ -1,0 +1,52 @@
+// An action of a window's command table: one command with its caption,
+// hint, image, shortcut and its update and execute handlers. Menu items and
+// tool buttons bound to it follow its caption, image, shortcut text and
+// enabled state.
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class TAction : public QObject {
+  Q_OBJECT
+
+ public:
+  using THandler = std::function<void(QObject* Sender)>;
+
+  TAction(QObject* owner, const QString& name);
+
+  // --- What the command table gives ---
+  QString Name() const { return objectName(); }
+  QString Category;
+  QString Caption;
+  QString Hint;
+  int ImageIndex = -1;              // into ImageList1, -1 for none
+  std::uint16_t ShortCut = 0;       // stored key code: VK | 0x2000 Shift | 0x4000 Ctrl | 0x8000 Alt
+  THandler OnExecute;
+  THandler OnUpdate;
+
+  // The shortcut as a Qt key sequence and as shown in menus and tooltips
+  // ("Ctrl+O", "F11", "Ctrl+Del", "Alt+X"); empty for none.
+  QKeySequence ShortCutKey() const;
+  QString ShortCutText() const;
+
+  // --- Run-time state ---
+  bool Enabled() const noexcept { return m_enabled; }
+  void SetEnabled(bool enabled);  // same value: nothing happens
+
+  // Runs OnUpdate (with this action as sender) when there is one; returns
+  // whether a handler ran.
+  bool Update();
+  // Updates first, then runs OnExecute only when the action is then enabled;
+  // returns whether the execute handler ran.
+  bool Execute();
+
+ signals:
+  void EnabledChanged(bool enabled);
+
+ private:
+  bool m_enabled = true;
+};

@@ -1,0 +1,34 @@
+// The application object: its title, the idle pass that updates the actions
+// of the visible windows, the application hint, and the error boundary that
+// shows the error box for an error escaping any handler.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QApplication;
+class QWidget;
+
+namespace TApplication {
+
+// Installs the idle hook and the error boundary; call once after the
+// QApplication exists.
+void Initialize(QApplication& app);
+
+QString Title();
+void SetTitle(const QString& title);
+
+// The idle pass as the event loop runs it when its queue drains; tests may
+// call it directly.
+void Idle();
+
+QString Hint();
+
+// Runs handler; an exception escaping it is shown in the error box and the
+// program goes on. Every call from Qt into the program's handlers goes
+// through here.
+void Guarded(const std::function<void()>& handler);
+
+}  // namespace TApplication

@@ -1,0 +1,94 @@
+# Shared by the end-to-end tests: a private X server, the program started in
+# it, and small helpers over xdotool. Source it, then call e2e_start_x and
+# e2e_start_program PROGRAM [ARGS...]; everything is stopped on exit.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d)
+E2E_XPID=""
+E2E_PPID=""
+
+e2e_cleanup() {
+  [[ -n "$E2E_PPID" ]] && kill "$E2E_PPID" 2>/dev/null || true
+  [[ -n "$E2E_XPID" ]] && kill "$E2E_XPID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n "${DISPLAY:-}" ]] && command -v import >/dev/null; then
+    local shot="${E2E_SHOT_DIR:-/tmp}/e2e-fail-$$.png"
+    import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
+  fi
+  exit 1
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+e2e_start_x() {
+  local d=100
+  while [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]]; do d=$((d + 1)); done
+  Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  E2E_XPID=$!
+  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$d ]] && break; sleep 0.1; done
+  [[ -e /tmp/.X11-unix/X$d ]] || e2e_fail "Xvfb did not start"
+  export DISPLAY=":$d"
+  unset QT_QPA_PLATFORM
+  export QT_QPA_PLATFORM=xcb
+}
+
+# Starts the program in the X server, with its output in $E2E_TMP/program.log.
+e2e_start_program() {
+  "$@" >"$E2E_TMP/program.log" 2>&1 &
+  E2E_PPID=$!
+  e2e_wait_window "Karmola-" 15 >/dev/null || e2e_fail "the main window did not appear"
+}
+
+# Prints the id of the first visible window whose name matches REGEX, waiting
+# up to SECONDS for it; fails (status 1) when none appears.
+e2e_wait_window() {
+  local regex=$1 seconds=${2:-10} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1 || true)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until no visible window matches REGEX.
+e2e_wait_gone() {
+  local regex=$1 seconds=${2:-10}
+  for _ in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Activates the window and sends keys to it (xdotool key names).
+e2e_keys() {
+  local win=$1; shift
+  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+  xdotool key --delay 80 "$@"
+  sleep 0.3
+}
+
+# Types text into the focused window.
+e2e_type() {
+  xdotool type --delay 30 "$1"
+  sleep 0.3
+}
+
+# The name (title) of a window.
+e2e_window_name() { xdotool getwindowname "$1"; }
+
+# Waits for the program to end; fails after SECONDS.
+e2e_wait_exit() {
+  local seconds=${1:-10}
+  for _ in $(seq $((seconds * 10))); do
+    kill -0 "$E2E_PPID" 2>/dev/null || { E2E_PPID=""; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

@@ -24,16 +24,19 @@ e2e_fail() {
   exit 1
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a display it picks itself (safe when tests run in
+# parallel) and exports DISPLAY.
 e2e_start_x() {
-  local d=100
-  while [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]]; do d=$((d + 1)); done
-  Xvfb ":$d" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local d=""
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" >/dev/null 2>&1 &
   E2E_XPID=$!
-  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$d ]] && break; sleep 0.1; done
-  [[ -e /tmp/.X11-unix/X$d ]] || e2e_fail "Xvfb did not start"
+  for _ in $(seq 100); do
+    d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true)
+    [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] && break
+    sleep 0.1
+  done
+  [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] || e2e_fail "Xvfb did not start"
   export DISPLAY=":$d"
-  unset QT_QPA_PLATFORM
   export QT_QPA_PLATFORM=xcb
 }
 

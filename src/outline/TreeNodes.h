@@ -45,6 +45,9 @@ class EOutOfResources : public EOutlineError {
 // "AboutTo" calls come before the outline changes, the others after.
 // While the outline is frozen (BeginUpdate above zero) structural calls still
 // arrive; a view may ignore them and rebuild once at UpdateEnded.
+// An add that fails (EOutOfResources) sends nothing. Deleting or clearing
+// away the selected node first sends SelectionChanged(node, nullptr), while
+// the node still exists; nothing is selected afterwards.
 class TTreeObserver {
  public:
   virtual ~TTreeObserver() = default;
@@ -56,7 +59,9 @@ class TTreeObserver {
   virtual void NodeRemoved(TTreeNode* parent, int index) = 0;
   // newIndex is the position among newParent's children before the move,
   // counting node itself where it is one of them (as QAbstractItemModel's
-  // beginMoveRows expects its destination row).
+  // beginMoveRows expects its destination row). A move that leaves the node
+  // where it was sends no move calls, only the ExpandedChanged calls of the
+  // nodes it collapses or expands.
   virtual void NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newIndex) = 0;
   virtual void NodeMoved(TTreeNode* node) = 0;
   virtual void TextChanged(TTreeNode* node) = 0;
@@ -114,11 +119,11 @@ class TTreeNode {
   TTreeNode() = default;
 
   TTreeNodes* m_owner = nullptr;
-  TTreeNode* m_parent = nullptr;       // the outline's hidden root for a root node
-  TTreeNode** m_children = nullptr;    // m_childCount used of m_childCapacity
+  TTreeNode* m_parent = nullptr;     // the outline's hidden root for a root node
+  TTreeNode** m_children = nullptr;  // m_childCount used of m_childCapacity
   std::uint32_t m_childCount = 0;
   std::uint32_t m_childCapacity = 0;
-  std::uint32_t m_index = 0;           // position in m_parent's children
+  std::uint32_t m_index = 0;  // position in m_parent's children
   std::uint32_t m_textLength = 0;
   const char* m_text = "";
   std::int16_t m_imageIndex = 0;
@@ -139,7 +144,7 @@ class TTreeNodes {
   TTreeNode* GetNodeFromIndex(int index);
   TTreeNode* GetFirstNode() const noexcept;  // the first root, or none
   int RootCount() const noexcept;
-  TTreeNode* Root(int index) const;          // 0 <= index < RootCount()
+  TTreeNode* Root(int index) const;  // 0 <= index < RootCount()
 
   TTreeNode* Add(TTreeNode* sibling, std::string_view text);
   TTreeNode* AddChild(TTreeNode* parent, std::string_view text);
@@ -157,7 +162,8 @@ class TTreeNodes {
   // Text storage that lives as long as the outline's nodes (until Clear):
   // the loader hands the whole file over and lets the nodes point into it.
   void AdoptTextBlock(std::unique_ptr<char[]> block);
-  // AddChild for text that already lies in storage owned by this outline.
+  // AddChild for text that already lies in storage owned by this outline
+  // (each byte of it given to one node only: SetText may reuse it in place).
   TTreeNode* AddChildAdopted(TTreeNode* parent, std::string_view ownedText);
 
   // The most nodes the outline will hold; an add beyond it fails with
@@ -167,6 +173,24 @@ class TTreeNodes {
  private:
   friend class TTreeNode;
   struct Storage;
+
+  TTreeNode* Append(TTreeNode* parent, std::string_view text, bool adopted);
+  void InvalidateCache() noexcept {
+    m_cacheNode = nullptr;
+    m_cacheIndex = -1;
+  }
+  TTreeNode* PublicParent(TTreeNode* node) const noexcept {
+    return node == m_root ? nullptr : node;
+  }
+  const char* CopyText(std::string_view text);
+  void ReserveChild(TTreeNode* parent);
+  void RemoveFromSiblings(TTreeNode* node) noexcept;
+  void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
+  void ReleaseSubtree(TTreeNode* top) noexcept;
+  void SetExpanded(TTreeNode* node, bool expanded);
+  void SetSelection(TTreeNode* node);
+  template <class F>
+  void Notify(F&& call);
 
   std::unique_ptr<Storage> m_storage;
   TTreeNode* m_root = nullptr;  // hidden parent of the roots

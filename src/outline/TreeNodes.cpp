@@ -1,0 +1,613 @@
+#include "outline/TreeNodes.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+
+// Nodes live in a slab of blocks, child lists in pooled arrays of power-of-two
+// sizes and texts in large text blocks, all owned by the outline: adding a
+// node costs no heap allocation of its own, and Clear drops whole blocks.
+
+static_assert(std::is_trivially_destructible_v<TTreeNode>,
+              "node slots are reused and dropped without running destructors");
+
+namespace {
+
+const char kInvalidIndex[] = "Invalid index";
+const char kUnableToInsert[] = "Unable to insert an item";
+
+// A node slot on the free list.
+struct FreeSlot {
+  FreeSlot* next;
+};
+
+}  // namespace
+
+struct TTreeNodes::Storage {
+  // Child arrays of 2^k slots for k below kPooledClasses come from array
+  // blocks and go back to a free list per size; larger ones are heap arrays.
+  static constexpr unsigned kPooledClasses = 13;
+  static constexpr std::size_t kArrayBlockSlots = std::size_t{1} << 16;
+  static constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
+  static constexpr std::size_t kMaxNodeBlock = std::size_t{1} << 16;
+
+  std::vector<std::unique_ptr<std::byte[]>> nodeBlocks;
+  std::byte* nodeCursor = nullptr;
+  std::size_t nodesLeft = 0;
+  std::size_t nextNodeBlock = 64;
+  FreeSlot* freeNodes = nullptr;
+
+  std::vector<std::unique_ptr<TTreeNode*[]>> arrayBlocks;
+  TTreeNode** arrayCursor = nullptr;
+  std::size_t arraySlotsLeft = 0;
+  TTreeNode** freeArrays[kPooledClasses] = {};
+  std::unordered_set<TTreeNode**> bigArrays;
+
+  std::vector<std::unique_ptr<char[]>> textBlocks;
+  char* textCursor = nullptr;
+  std::size_t textLeft = 0;
+
+  alignas(TTreeNode) std::byte rootSlot[sizeof(TTreeNode)];
+
+  Storage() = default;
+  Storage(const Storage&) = delete;
+  Storage& operator=(const Storage&) = delete;
+  ~Storage() { DropBigArrays(); }
+
+  void DropBigArrays() noexcept {
+    for (TTreeNode** array : bigArrays) delete[] array;
+    bigArrays.clear();
+  }
+
+  // Everything goes; the blocks of the first sizes are not kept for reuse,
+  // so that a cleared outline gives its memory back.
+  void Reset() noexcept {
+    DropBigArrays();
+    nodeBlocks.clear();
+    nodeCursor = nullptr;
+    nodesLeft = 0;
+    nextNodeBlock = 64;
+    freeNodes = nullptr;
+    arrayBlocks.clear();
+    arrayCursor = nullptr;
+    arraySlotsLeft = 0;
+    for (auto& list : freeArrays) list = nullptr;
+    textBlocks.clear();
+    textCursor = nullptr;
+    textLeft = 0;
+  }
+
+  void* AllocateNodeSlot() {
+    if (freeNodes) {
+      FreeSlot* slot = freeNodes;
+      freeNodes = slot->next;
+      return slot;
+    }
+    if (nodesLeft == 0) {
+      std::unique_ptr<std::byte[]> block(new std::byte[nextNodeBlock * sizeof(TTreeNode)]);
+      nodeBlocks.reserve(nodeBlocks.size() + 1);
+      nodeCursor = block.get();
+      nodesLeft = nextNodeBlock;
+      nodeBlocks.push_back(std::move(block));
+      if (nextNodeBlock < kMaxNodeBlock) nextNodeBlock *= 2;
+    }
+    void* slot = nodeCursor;
+    nodeCursor += sizeof(TTreeNode);
+    --nodesLeft;
+    return slot;
+  }
+
+  void ReleaseNodeSlot(void* slot) noexcept { freeNodes = new (slot) FreeSlot{freeNodes}; }
+
+  static unsigned ClassOf(std::size_t slots) noexcept {
+    unsigned k = 0;
+    while ((std::size_t{1} << k) < slots) ++k;
+    return k;
+  }
+
+  TTreeNode** AllocateArray(std::size_t slots) {
+    const unsigned k = ClassOf(slots);
+    if (k >= kPooledClasses) {
+      bigArrays.reserve(bigArrays.size() + 1);
+      TTreeNode** array = new TTreeNode*[std::size_t{1} << k];
+      bigArrays.insert(array);
+      return array;
+    }
+    if (TTreeNode** array = freeArrays[k]) {
+      std::memcpy(&freeArrays[k], array, sizeof(TTreeNode**));
+      return array;
+    }
+    const std::size_t size = std::size_t{1} << k;
+    if (arraySlotsLeft < size) {
+      std::unique_ptr<TTreeNode*[]> block(new TTreeNode*[kArrayBlockSlots]);
+      arrayBlocks.reserve(arrayBlocks.size() + 1);
+      // The rest of the old block is not wasted: it is cut into free arrays.
+      while (arraySlotsLeft > 0) {
+        unsigned j = 0;
+        while ((std::size_t{2} << j) <= arraySlotsLeft) ++j;
+        ReleaseArray(arrayCursor, std::size_t{1} << j);
+        arrayCursor += std::size_t{1} << j;
+        arraySlotsLeft -= std::size_t{1} << j;
+      }
+      arrayCursor = block.get();
+      arraySlotsLeft = kArrayBlockSlots;
+      arrayBlocks.push_back(std::move(block));
+    }
+    TTreeNode** array = arrayCursor;
+    arrayCursor += size;
+    arraySlotsLeft -= size;
+    return array;
+  }
+
+  // capacity is the size the array was allocated with (a power of two).
+  void ReleaseArray(TTreeNode** array, std::size_t capacity) noexcept {
+    if (!array) return;
+    const unsigned k = ClassOf(capacity);
+    if (k >= kPooledClasses) {
+      bigArrays.erase(array);
+      delete[] array;
+      return;
+    }
+    std::memcpy(array, &freeArrays[k], sizeof(TTreeNode**));
+    freeArrays[k] = array;
+  }
+
+  char* AllocateText(std::size_t size) {
+    if (size > kTextBlockBytes / 4) {
+      std::unique_ptr<char[]> block(new char[size]);
+      textBlocks.reserve(textBlocks.size() + 1);
+      char* text = block.get();
+      textBlocks.push_back(std::move(block));
+      return text;
+    }
+    if (textLeft < size) {
+      std::unique_ptr<char[]> block(new char[kTextBlockBytes]);
+      textBlocks.reserve(textBlocks.size() + 1);
+      textCursor = block.get();
+      textLeft = kTextBlockBytes;
+      textBlocks.push_back(std::move(block));
+    }
+    char* text = textCursor;
+    textCursor += size;
+    textLeft -= size;
+    return text;
+  }
+};
+
+// --- Walks ------------------------------------------------------------------
+
+namespace {
+
+// The pre-order successor of node inside top's subtree, or none past its end.
+TTreeNode* NextInSubtree(TTreeNode* node, const TTreeNode* top) noexcept {
+  if (node->GetCount() > 0) return node->GetItem(0);
+  while (node != top) {
+    if (TTreeNode* sibling = node->getNextSibling()) return sibling;
+    node = node->GetParent();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TTreeNode* TTreeNode::GetParent() const noexcept { return m_owner->PublicParent(m_parent); }
+
+TTreeNode* TTreeNode::getPrevSibling() const noexcept {
+  return m_index > 0 ? m_parent->m_children[m_index - 1] : nullptr;
+}
+
+TTreeNode* TTreeNode::getNextSibling() const noexcept {
+  return m_index + 1 < m_parent->m_childCount ? m_parent->m_children[m_index + 1] : nullptr;
+}
+
+TTreeNode* TTreeNode::GetNext() const noexcept {
+  if (m_childCount > 0) return m_children[0];
+  const TTreeNode* node = this;
+  const TTreeNode* root = m_owner->m_root;
+  while (node != root) {
+    const TTreeNode* parent = node->m_parent;
+    if (node->m_index + 1 < parent->m_childCount) return parent->m_children[node->m_index + 1];
+    node = parent;
+  }
+  return nullptr;
+}
+
+TTreeNode* TTreeNode::GetPrev() const noexcept {
+  if (m_index == 0) return m_owner->PublicParent(m_parent);
+  TTreeNode* node = m_parent->m_children[m_index - 1];
+  while (node->m_childCount > 0) node = node->m_children[node->m_childCount - 1];
+  return node;
+}
+
+int TTreeNode::GetLevel() const noexcept {
+  int level = 0;
+  for (const TTreeNode* node = m_parent; node != m_owner->m_root; node = node->m_parent) ++level;
+  return level;
+}
+
+TTreeNode* TTreeNode::GetItem(int index) const {
+  if (index < 0 || static_cast<std::uint32_t>(index) >= m_childCount)
+    throw std::out_of_range("TTreeNode::GetItem");
+  return m_children[index];
+}
+
+bool TTreeNode::GetSelected() const noexcept { return m_owner->m_selected == this; }
+
+bool TTreeNode::HasAsParent(const TTreeNode* ancestor) const noexcept {
+  if (!ancestor) return false;
+  for (const TTreeNode* node = m_parent; node != m_owner->m_root; node = node->m_parent)
+    if (node == ancestor) return true;
+  return false;
+}
+
+// --- Node operations --------------------------------------------------------
+
+void TTreeNode::SetText(std::string_view text) {
+  if (text.size() <= m_textLength) {
+    // The old bytes belong to this node alone; memmove copes with a text
+    // taken from the node's own text.
+    if (!text.empty()) {
+      char* own = const_cast<char*>(m_text);
+      std::memmove(own, text.data(), text.size());
+    } else {
+      m_text = "";
+    }
+  } else {
+    m_text = m_owner->CopyText(text);
+  }
+  m_textLength = static_cast<std::uint32_t>(text.size());
+  m_owner->Notify([this](TTreeObserver* o) { o->TextChanged(this); });
+}
+
+void TTreeNode::Expand(bool recurse) {
+  if (!recurse) {
+    m_owner->SetExpanded(this, true);
+    return;
+  }
+  for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
+    m_owner->SetExpanded(node, true);
+}
+
+void TTreeNode::Collapse(bool recurse) {
+  if (!recurse) {
+    m_owner->SetExpanded(this, false);
+    return;
+  }
+  for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
+    m_owner->SetExpanded(node, false);
+}
+
+void TTreeNode::SetSelected(bool selected) {
+  TTreeNodes& owner = *m_owner;
+  if (!selected) {
+    if (owner.m_selected == this) owner.SetSelection(nullptr);
+    return;
+  }
+  for (TTreeNode* node = m_parent; node != owner.m_root; node = node->m_parent)
+    owner.SetExpanded(node, true);
+  owner.SetSelection(this);
+}
+
+void TTreeNode::Delete() {
+  TTreeNodes& owner = *m_owner;
+  owner.InvalidateCache();
+
+  int size = 0;
+  bool holdsSelection = false;
+  for (TTreeNode* node = this; node; node = NextInSubtree(node, this)) {
+    ++size;
+    if (node == owner.m_selected) holdsSelection = true;
+  }
+  if (holdsSelection) owner.SetSelection(nullptr);
+
+  owner.Notify([this](TTreeObserver* o) { o->NodeAboutToBeRemoved(this); });
+  TTreeNode* parent = owner.PublicParent(m_parent);
+  const int index = static_cast<int>(m_index);
+  owner.RemoveFromSiblings(this);
+  owner.ReleaseSubtree(this);  // this node is gone from here on
+  owner.m_count -= size;
+  owner.Notify([parent, index](TTreeObserver* o) { o->NodeRemoved(parent, index); });
+}
+
+namespace {
+
+// Whether node lies strictly below top. Climbs from node and walks top's
+// subtree in step, so the cost is bounded by the smaller of the two.
+bool LiesBelow(TTreeNode* node, TTreeNode* top) noexcept {
+  TTreeNode* up = node->GetParent();
+  TTreeNode* walk = top;
+  for (;;) {
+    if (up == top) return true;
+    if (!up) return false;
+    up = up->GetParent();
+    walk = NextInSubtree(walk, top);
+    if (!walk) return false;
+    if (walk == node) return true;
+  }
+}
+
+}  // namespace
+
+void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
+  TTreeNodes& owner = *m_owner;
+  owner.InvalidateCache();
+
+  if (destination && destination != this && LiesBelow(destination, this)) return;
+  if (mode == TNodeAttachMode::naInsert && !destination)
+    throw std::invalid_argument("TTreeNode::MoveTo: insert needs a destination");
+
+  TTreeNode* parent = mode == TNodeAttachMode::naAddChild
+                          ? (destination ? destination : owner.m_root)
+                          : (destination ? destination->m_parent : owner.m_root);
+  TTreeNode* after = mode == TNodeAttachMode::naInsert ? destination->getPrevSibling() : nullptr;
+  const TTreeNode* fixing = mode == TNodeAttachMode::naInsert ? after : destination;
+
+  if (fixing != this) {
+    if (parent != m_parent) owner.ReserveChild(parent);
+
+    TTreeNode* oldParent = m_parent;
+    const std::uint32_t oldIndex = m_index;
+    if (oldParent != owner.m_root && oldParent->m_childCount == 1)
+      owner.SetExpanded(oldParent, false);
+
+    // The place among the new siblings once this node has left its own.
+    std::uint32_t newIndex;
+    if (mode == TNodeAttachMode::naInsert) {
+      newIndex = after ? after->m_index + 1 : 0;
+      if (after && parent == oldParent && after->m_index > oldIndex) --newIndex;
+    } else {
+      newIndex = parent->m_childCount - (parent == oldParent ? 1 : 0);
+    }
+
+    if (parent != oldParent || newIndex != oldIndex) {
+      const int row =
+          static_cast<int>(parent == oldParent && newIndex > oldIndex ? newIndex + 1 : newIndex);
+      TTreeNode* publicParent = owner.PublicParent(parent);
+      owner.Notify([this, publicParent, row](TTreeObserver* o) {
+        o->NodeAboutToBeMoved(this, publicParent, row);
+      });
+      owner.RemoveFromSiblings(this);
+      owner.InsertIntoSiblings(this, parent, newIndex);
+      owner.Notify([this](TTreeObserver* o) { o->NodeMoved(this); });
+    }
+
+    for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
+      owner.SetExpanded(node, false);
+  }
+
+  if (m_parent != owner.m_root) owner.SetExpanded(m_parent, true);
+}
+
+// --- The outline ------------------------------------------------------------
+
+TTreeNodes::TTreeNodes() : m_storage(std::make_unique<Storage>()) {
+  m_root = new (m_storage->rootSlot) TTreeNode();
+  m_root->m_owner = this;
+}
+
+TTreeNodes::~TTreeNodes() = default;
+
+template <class F>
+void TTreeNodes::Notify(F&& call) {
+  for (std::size_t i = 0; i < m_observers.size(); ++i) call(m_observers[i]);
+}
+
+TTreeNode* TTreeNodes::GetNodeFromIndex(int index) {
+  if (index < 0 || index >= m_count) throw ETreeViewError(kInvalidIndex);
+  TTreeNode* node;
+  if (m_cacheNode && m_cacheIndex - 1 <= index && index <= m_cacheIndex + 1) {
+    node = index == m_cacheIndex  ? m_cacheNode
+           : index < m_cacheIndex ? m_cacheNode->GetPrev()
+                                  : m_cacheNode->GetNext();
+  } else {
+    node = GetFirstNode();
+    for (int i = 0; i < index && node; ++i) node = node->GetNext();
+  }
+  if (!node) throw ETreeViewError(kInvalidIndex);
+  m_cacheNode = node;
+  m_cacheIndex = index;
+  return node;
+}
+
+TTreeNode* TTreeNodes::GetFirstNode() const noexcept {
+  return m_root->m_childCount > 0 ? m_root->m_children[0] : nullptr;
+}
+
+int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_root->m_childCount); }
+
+TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, std::string_view text) {
+  return Append(sibling ? sibling->m_parent : m_root, text, false);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::string_view text) {
+  return Append(parent ? parent : m_root, text, false);
+}
+
+TTreeNode* TTreeNodes::AddChildAdopted(TTreeNode* parent, std::string_view ownedText) {
+  return Append(parent ? parent : m_root, ownedText, true);
+}
+
+void TTreeNodes::AdoptTextBlock(std::unique_ptr<char[]> block) {
+  try {
+    m_storage->textBlocks.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources(kUnableToInsert);
+  }
+}
+
+const char* TTreeNodes::CopyText(std::string_view text) {
+  if (text.empty()) return "";
+  if (text.size() > std::numeric_limits<std::uint32_t>::max())
+    throw EOutOfResources(kUnableToInsert);
+  try {
+    char* copy = m_storage->AllocateText(text.size());
+    std::memcpy(copy, text.data(), text.size());
+    return copy;
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources(kUnableToInsert);
+  }
+}
+
+// Makes room for one more child of parent without linking anything.
+void TTreeNodes::ReserveChild(TTreeNode* parent) {
+  if (parent->m_childCount < parent->m_childCapacity) return;
+  if (parent->m_childCapacity > std::numeric_limits<std::uint32_t>::max() / 2)
+    throw EOutOfResources(kUnableToInsert);
+  const std::uint32_t capacity = parent->m_childCapacity ? parent->m_childCapacity * 2 : 1;
+  TTreeNode** array;
+  try {
+    array = m_storage->AllocateArray(capacity);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources(kUnableToInsert);
+  }
+  if (parent->m_childCount > 0)
+    std::memcpy(array, parent->m_children, parent->m_childCount * sizeof(TTreeNode*));
+  m_storage->ReleaseArray(parent->m_children, parent->m_childCapacity);
+  parent->m_children = array;
+  parent->m_childCapacity = capacity;
+}
+
+TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool adopted) {
+  InvalidateCache();
+  if (m_count >= m_nodeLimit) throw EOutOfResources(kUnableToInsert);
+  if (adopted && text.size() > std::numeric_limits<std::uint32_t>::max())
+    throw EOutOfResources(kUnableToInsert);
+
+  // Everything that can fail comes before the node is linked.
+  ReserveChild(parent);
+  void* slot;
+  try {
+    slot = m_storage->AllocateNodeSlot();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfResources(kUnableToInsert);
+  }
+  const char* ownText;
+  try {
+    ownText = adopted ? (text.empty() ? "" : text.data()) : CopyText(text);
+  } catch (...) {
+    m_storage->ReleaseNodeSlot(slot);
+    throw;
+  }
+
+  TTreeNode* node = new (slot) TTreeNode();
+  node->m_owner = this;
+  node->m_text = ownText;
+  node->m_textLength = static_cast<std::uint32_t>(text.size());
+
+  TTreeNode* publicParent = PublicParent(parent);
+  const int index = static_cast<int>(parent->m_childCount);
+  Notify(
+      [publicParent, index](TTreeObserver* o) { o->NodeAboutToBeInserted(publicParent, index); });
+  node->m_parent = parent;
+  node->m_index = parent->m_childCount;
+  parent->m_children[parent->m_childCount++] = node;
+  ++m_count;
+  Notify([node](TTreeObserver* o) { o->NodeInserted(node); });
+  return node;
+}
+
+void TTreeNodes::RemoveFromSiblings(TTreeNode* node) noexcept {
+  TTreeNode* parent = node->m_parent;
+  TTreeNode** children = parent->m_children;
+  const std::uint32_t count = --parent->m_childCount;
+  for (std::uint32_t i = node->m_index; i < count; ++i) {
+    children[i] = children[i + 1];
+    children[i]->m_index = i;
+  }
+  if (count == 0) {
+    m_storage->ReleaseArray(parent->m_children, parent->m_childCapacity);
+    parent->m_children = nullptr;
+    parent->m_childCapacity = 0;
+  }
+}
+
+// The caller has reserved room in parent's children.
+void TTreeNodes::InsertIntoSiblings(TTreeNode* node, TTreeNode* parent,
+                                    std::uint32_t index) noexcept {
+  TTreeNode** children = parent->m_children;
+  for (std::uint32_t i = parent->m_childCount; i > index; --i) {
+    children[i] = children[i - 1];
+    children[i]->m_index = i;
+  }
+  children[index] = node;
+  node->m_index = index;
+  node->m_parent = parent;
+  ++parent->m_childCount;
+}
+
+// Gives back the slots and arrays of top and its subtree, children before
+// their parent, without recursion. top must be unlinked already.
+void TTreeNodes::ReleaseSubtree(TTreeNode* top) noexcept {
+  TTreeNode* node = top;
+  while (node->m_childCount > 0) node = node->m_children[0];
+  for (;;) {
+    const bool last = node == top;
+    TTreeNode* parent = node->m_parent;
+    const std::uint32_t next = node->m_index + 1;
+    m_storage->ReleaseArray(node->m_children, node->m_childCapacity);
+    m_storage->ReleaseNodeSlot(node);
+    if (last) return;
+    if (next < parent->m_childCount) {
+      node = parent->m_children[next];
+      while (node->m_childCount > 0) node = node->m_children[0];
+    } else {
+      node = parent;
+    }
+  }
+}
+
+void TTreeNodes::Clear() {
+  InvalidateCache();
+  SetSelection(nullptr);
+  Notify([](TTreeObserver* o) { o->AboutToBeCleared(); });
+  m_storage->Reset();
+  m_root->m_children = nullptr;
+  m_root->m_childCount = 0;
+  m_root->m_childCapacity = 0;
+  m_count = 0;
+  Notify([](TTreeObserver* o) { o->Cleared(); });
+}
+
+void TTreeNodes::SetExpanded(TTreeNode* node, bool expanded) {
+  if (node->m_childCount == 0 || node->m_expanded == expanded) return;
+  node->m_expanded = expanded;
+  Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+}
+
+void TTreeNodes::SetSelection(TTreeNode* node) {
+  TTreeNode* previous = m_selected;
+  if (previous == node) return;
+  m_selected = node;
+  Notify([previous, node](TTreeObserver* o) { o->SelectionChanged(previous, node); });
+}
+
+void TTreeNodes::BeginUpdate() {
+  if (m_updateCount++ == 0) Notify([](TTreeObserver* o) { o->UpdateBegun(); });
+}
+
+void TTreeNodes::EndUpdate() {
+  if (m_updateCount == 0) return;
+  if (--m_updateCount == 0) Notify([](TTreeObserver* o) { o->UpdateEnded(); });
+}
+
+void TTreeNodes::AddObserver(TTreeObserver* observer) {
+  for (TTreeObserver* known : m_observers)
+    if (known == observer) return;
+  m_observers.push_back(observer);
+}
+
+void TTreeNodes::RemoveObserver(TTreeObserver* observer) {
+  for (std::size_t i = 0; i < m_observers.size(); ++i) {
+    if (m_observers[i] == observer) {
+      m_observers.erase(m_observers.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}

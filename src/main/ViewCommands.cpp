@@ -1,10 +1,199 @@
 // View commands: full expand and collapse, node pictures, font, background.
-#include "main/frmMain.h"
+// None of them touches the outline's content or the modified flag, and
+// nothing they set outlives the run.
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
 
-void TfrmMain::actExpandExecute(QObject*) {}
-void TfrmMain::actExpandUpdate(QObject*) {}
-void TfrmMain::actCollapseExecute(QObject*) {}
-void TfrmMain::actFontExecute(QObject*) {}
-void TfrmMain::actBackgroundExecute(QObject*) {}
-void TfrmMain::TreeViewGetImageIndex(TTreeView*, TTreeNode*) {}
-void TfrmMain::TreeViewGetSelectedIndex(TTreeView*, TTreeNode*) {}
+#include "main/MoveRules.h"
+#include "main/frmMain.h"
+#include "toolkit/TreeView.h"
+
+namespace {
+
+// The hourglass for the whole of a run, back to the default cursor however
+// the run ends.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// The label colours the font dialog offers, as a system font dialog does.
+struct TNamedColour {
+  QRgb rgb;
+  const char16_t* name;
+};
+constexpr std::array<TNamedColour, 16> kFontColours{{
+    {0x000000, u"Черный"},
+    {0x800000, u"Бордовый"},
+    {0x008000, u"Зеленый"},
+    {0x808000, u"Оливковый"},
+    {0x000080, u"Темно-синий"},
+    {0x800080, u"Фиолетовый"},
+    {0x008080, u"Сине-зеленый"},
+    {0x808080, u"Серый"},
+    {0xc0c0c0, u"Серебристый"},
+    {0xff0000, u"Красный"},
+    {0x00ff00, u"Лайм"},
+    {0xffff00, u"Желтый"},
+    {0x0000ff, u"Синий"},
+    {0xff00ff, u"Фуксия"},
+    {0x00ffff, u"Голубой"},
+    {0xffffff, u"Белый"},
+}};
+
+QIcon Swatch(const QColor& colour) {
+  QPixmap pixmap(16, 12);
+  pixmap.fill(colour);
+  return QIcon(pixmap);
+}
+
+// Qt's font dialog has no colour: this window holds it, without its own
+// buttons, with a colour choice under it and one OK / Cancel row for both.
+class TFontChooser : public QDialog {
+ public:
+  explicit TFontChooser(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("FontChooser"));
+    setWindowTitle(QStringLiteral("Шрифт"));
+    fonts = new QFontDialog(this);
+    fonts->setObjectName(QStringLiteral("FontDialog"));
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    colours = new QComboBox(this);
+    colours->setObjectName(QStringLiteral("FontColour"));
+    auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);
+    colourLabel->setBuddy(colours);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(colourLabel);
+    colourRow->addWidget(colours, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fonts);
+    layout->addLayout(colourRow);
+    layout->addWidget(buttons);
+  }
+
+  // Opens on font and colour; a colour outside the named ones is offered
+  // first, by its value.
+  void SetChoice(const QFont& font, const QColor& colour) {
+    fonts->setCurrentFont(font);
+    colours->clear();
+    int current = -1;
+    for (const TNamedColour& named : kFontColours) {
+      const QColor c = QColor::fromRgb(named.rgb);
+      if (c.rgb() == colour.rgb()) current = colours->count();
+      colours->addItem(Swatch(c), QString::fromUtf16(named.name), c);
+    }
+    if (current < 0) {
+      colours->insertItem(0, Swatch(colour), colour.name(), colour);
+      current = 0;
+    }
+    colours->setCurrentIndex(current);
+  }
+
+  QFont ChosenFont() const { return fonts->currentFont(); }
+  QColor ChosenColour() const { return colours->currentData().value<QColor>(); }
+
+  QFontDialog* fonts = nullptr;
+  QComboBox* colours = nullptr;
+};
+
+// The colour dialog's custom colours as last confirmed with OK in this run;
+// they start as Qt's blank ones, whatever an earlier run left in Qt's store.
+std::array<QRgb, 16>& RunCustomColours() {
+  static std::array<QRgb, 16> colours = [] {
+    std::array<QRgb, 16> blank;
+    blank.fill(qRgb(255, 255, 255));
+    return blank;
+  }();
+  return colours;
+}
+
+void OfferCustomColours() {
+  const auto& colours = RunCustomColours();
+  for (int i = 0; i < QColorDialog::customCount() && i < int(colours.size()); ++i)
+    QColorDialog::setCustomColor(i, QColor::fromRgb(colours[std::size_t(i)]));
+}
+
+void KeepCustomColours() {
+  auto& colours = RunCustomColours();
+  for (int i = 0; i < QColorDialog::customCount() && i < int(colours.size()); ++i)
+    colours[std::size_t(i)] = QColorDialog::customColor(i).rgb();
+}
+
+}  // namespace
+
+void TfrmMain::actExpandUpdate(QObject*) {
+  const bool enabled = MoveRules::CanExpandFully(TreeView->GetSelection());
+  actExpand->SetEnabled(enabled);
+  actCollapse->SetEnabled(enabled);
+}
+
+void TfrmMain::actExpandExecute(QObject*) {
+  TWaitCursor wait;
+  TreeView->GetSelection()->Expand(true);
+}
+
+void TfrmMain::actCollapseExecute(QObject*) {
+  TWaitCursor wait;
+  TreeView->GetSelection()->Collapse(true);
+}
+
+void TfrmMain::actFontExecute(QObject*) {
+  // The component is the font dialog inside its chooser window, made the
+  // first time and kept by this window for the run.
+  auto* chooser =
+      FontDialog != nullptr ? dynamic_cast<TFontChooser*>(FontDialog->parentWidget()) : nullptr;
+  if (chooser == nullptr) {
+    chooser = new TFontChooser(this);
+    FontDialog = chooser->fonts;
+  }
+  const QColor colour = TreeView->FontColor();
+  chooser->SetChoice(TreeView->font(), colour);
+  if (chooser->exec() != QDialog::Accepted) return;
+  TreeView->setFont(chooser->ChosenFont());
+  if (chooser->ChosenColour().rgb() != colour.rgb())
+    TreeView->SetFontColor(chooser->ChosenColour());
+}
+
+void TfrmMain::actBackgroundExecute(QObject*) {
+  if (ColorDialog == nullptr) {
+    ColorDialog = new QColorDialog(this);
+    ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
+    ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
+  }
+  OfferCustomColours();
+  // A system colour goes in as its present value.
+  ColorDialog->setCurrentColor(TreeView->BackgroundColor().toRgb());
+  if (ColorDialog->exec() != QDialog::Accepted) {
+    OfferCustomColours();  // what was defined in a cancelled dialog is dropped
+    return;
+  }
+  KeepCustomColours();
+  TreeView->SetBackgroundColor(ColorDialog->selectedColor());
+}
+
+void TfrmMain::TreeViewGetImageIndex(TTreeView*, TTreeNode* Node) {
+  Node->SetImageIndex(MoveRules::NodePicture(Node));
+}
+
+void TfrmMain::TreeViewGetSelectedIndex(TTreeView*, TTreeNode* Node) {
+  Node->SetSelectedIndex(MoveRules::NodePicture(Node));
+}

@@ -1,0 +1,109 @@
+#include "dialogs/SelNode.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "outline/TreeNodes.h"
+#include "toolkit/Action.h"
+
+namespace {
+
+// The form's layout: the window outside, then each control's left, top,
+// width and height inside it.
+constexpr QRect kWindow{192, 107, 401, 233};
+constexpr QRect kList{4, 6, 383, 155};
+constexpr QRect kButton1{116, 172, 75, 23};
+constexpr QRect kButton2{202, 172, 75, 23};
+
+}  // namespace
+
+TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
+    : QDialog(owner), m_decode(std::move(decode)) {
+  setObjectName(QStringLiteral("dlgSelectNode"));
+  setWindowTitle(QStringLiteral("Выбор узла нижнего уровня"));
+  // An ordinary sizeable window with system menu, minimize and maximize boxes.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  move(kWindow.topLeft());
+  resize(kWindow.size());
+
+  lboxNodes = new QListWidget(this);
+  lboxNodes->setObjectName(QStringLiteral("lboxNodes"));
+  lboxNodes->setGeometry(kList);
+  lboxNodes->setSelectionMode(QAbstractItemView::SingleSelection);
+  lboxNodes->setSortingEnabled(false);
+  lboxNodes->setUniformItemSizes(true);
+
+  Button1 = new QPushButton(this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(kButton1);
+  Button1->setDefault(true);
+
+  Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(kButton2);
+
+  setTabOrder(lboxNodes, Button1);
+  setTabOrder(Button1, Button2);
+
+  Action1 = new TAction(this, QStringLiteral("Action1"));
+  Action1->Caption = QStringLiteral("ОК");
+  Action1->OnUpdate = [this](QObject* sender) { Action1Update(sender); };
+  ActionList1.push_back(Action1);
+
+  // Button1 takes its caption and enabled state from Action1.
+  Button1->setText(Action1->Caption);
+  Button1->setEnabled(Action1->Enabled());
+  connect(Action1, &TAction::EnabledChanged, Button1, &QPushButton::setEnabled);
+  connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
+  connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+  // The rule follows the chosen line at once rather than at the next idle pass,
+  // so Enter never finds OK enabled without a chosen line.
+  connect(lboxNodes, &QListWidget::itemSelectionChanged, Action1, [this] { Action1->Update(); });
+  Action1->Update();
+}
+
+TdlgSelectNode::~TdlgSelectNode() = default;
+
+void TdlgSelectNode::Action1Update(QObject*) {
+  Action1->SetEnabled(lboxNodes->count() > 0 && ChosenNode() != nullptr);
+}
+
+void TdlgSelectNode::AddNode(TTreeNode* node) {
+  const std::string_view bytes = node->Text();
+  const QString text = m_decode
+                           ? m_decode(bytes)
+                           : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  lboxNodes->addItem(text);
+  m_nodes.push_back(node);
+}
+
+TTreeNode* TdlgSelectNode::NodeAt(int line) const {
+  if (line < 0 || line >= static_cast<int>(m_nodes.size())) return nullptr;
+  return m_nodes[static_cast<std::size_t>(line)];
+}
+
+TTreeNode* TdlgSelectNode::ChosenNode() const {
+  const QList<QListWidgetItem*> chosen = lboxNodes->selectedItems();
+  if (chosen.isEmpty()) return nullptr;
+  return NodeAt(lboxNodes->row(chosen.front()));
+}
+
+void TdlgSelectNode::reject() { done(mrCancel); }
+
+void TdlgSelectNode::showEvent(QShowEvent* event) {
+  if (!m_placed) {
+    m_placed = true;
+    // No line is current either, so the first arrow key chooses the first
+    // line instead of the one after it.
+    lboxNodes->setCurrentIndex(QModelIndex());
+    lboxNodes->clearSelection();
+    // The form's size is the outer one: take the frame off the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() > 0 || frame.height() > 0) resize(kWindow.size() - frame);
+    move(kWindow.topLeft());
+  }
+  QDialog::showEvent(event);
+  Action1->Update();
+}

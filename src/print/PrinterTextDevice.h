@@ -1,0 +1,43 @@
+// The printer text device: a line printer on top of a print surface. Text is
+// written as characters; CR, LF, FF and TAB move the position, everything
+// else is drawn in pieces that wrap at the right edge of the printable area.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+class TPrintSurface;
+
+class TPrinterTextDevice {
+ public:
+  // The surface's job has begun with its first page; the position is its
+  // top-left corner.
+  explicit TPrinterTextDevice(TPrintSurface& surface);
+
+  void Write(QStringView text);
+  // The characters followed by CR and LF.
+  void WriteLine(QStringView text);
+  // Ends the last page.
+  void Close();
+
+  // --- Position, for tests ---
+  int X() const noexcept { return m_x; }
+  int Y() const noexcept { return m_y; }
+  int LineHeight() const noexcept { return m_lineHeight; }
+
+ private:
+  void Flush();
+  void DrawPiece(QStringView piece);
+  void Tab();
+  void NewLine();
+  void NewPage();
+  qsizetype FittingLength(QStringView piece);
+
+  TPrintSurface& m_surface;
+  QString m_pending;
+  int m_width;
+  int m_height;
+  int m_x = 0;
+  int m_y = 0;
+  int m_lineHeight = 0;
+};

@@ -1,0 +1,115 @@
+#include "print/Printers.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <optional>
+
+#include "print/PainterPrintSurface.h"
+
+namespace {
+
+struct TTestSystem {
+  int count = 0;
+  bool hasDefault = false;
+  QString pdfPath;
+};
+
+struct TState {
+  std::optional<int> count;
+  std::unique_ptr<QPrinter> current;
+  std::optional<TTestSystem> testSystem;
+  std::function<std::unique_ptr<TPrintSurface>(QPrinter&)> factory;
+};
+
+TState& State() {
+  static TState state;
+  return state;
+}
+
+std::unique_ptr<QPrinter> DefaultPrinter() {
+  const TState& s = State();
+  if (s.testSystem) {
+    if (!s.testSystem->hasDefault) return nullptr;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(s.testSystem->pdfPath);
+    return printer;
+  }
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return nullptr;
+  return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+}  // namespace
+
+namespace TPrinters {
+
+int Count() {
+  TState& s = State();
+  if (!s.count) {
+    s.count = s.testSystem ? s.testSystem->count
+                           : static_cast<int>(QPrinterInfo::availablePrinterNames().size());
+  }
+  return *s.count;
+}
+
+QPrinter& Current() {
+  TState& s = State();
+  if (!s.current) {
+    s.current = DefaultPrinter();
+    if (!s.current) throw EPrinter("There is no default printer currently selected");
+  }
+  return *s.current;
+}
+
+void RunSetupDialog(QWidget* parent) {
+  QPrinter& current = Current();
+  // The dialog works on a copy of the current printer, so that Cancel
+  // leaves the current one as it was.
+  auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  chosen->setOutputFormat(current.outputFormat());
+  if (current.outputFormat() == QPrinter::NativeFormat)
+    chosen->setPrinterName(current.printerName());
+  chosen->setOutputFileName(current.outputFileName());
+  chosen->setPageLayout(current.pageLayout());
+  chosen->setDuplex(current.duplex());
+  chosen->setColorMode(current.colorMode());
+  chosen->setCopyCount(current.copyCount());
+
+  QPrintDialog dialog(chosen.get(), parent);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+  if (dialog.exec() == QDialog::Accepted) State().current = std::move(chosen);
+}
+
+std::unique_ptr<TPrintSurface> BeginDoc() {
+  QPrinter& printer = Current();
+  printer.setDocName(QString());
+  const TState& s = State();
+  if (s.factory) return s.factory(printer);
+  return std::make_unique<TPainterPrintSurface>(printer);
+}
+
+void SetSystemForTesting(int printerCount, bool hasDefault, const QString& pdfPath) {
+  TState& s = State();
+  s.count.reset();
+  s.current.reset();
+  s.testSystem = TTestSystem{printerCount, hasDefault, pdfPath};
+}
+
+void SetSurfaceFactoryForTesting(std::function<std::unique_ptr<TPrintSurface>(QPrinter&)> factory) {
+  State().factory = std::move(factory);
+}
+
+void ResetForTesting() {
+  TState& s = State();
+  s.count.reset();
+  s.current.reset();
+  s.testSystem.reset();
+  s.factory = nullptr;
+}
+
+}  // namespace TPrinters

@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <functional>
 
+class QKeyEvent;
+
+// Modifier bits of a stored key code; the low byte is the virtual-key code.
+constexpr std::uint16_t scShift = 0x2000;
+constexpr std::uint16_t scCtrl = 0x4000;
+constexpr std::uint16_t scAlt = 0x8000;
+
 class TAction : public QObject {
   Q_OBJECT
 
@@ -50,3 +57,16 @@ class TAction : public QObject {
  private:
   bool m_enabled = true;
 };
+
+// --- Stored key codes ---
+
+// The display text of a stored key code: "Shift+", "Ctrl+", "Alt+" for the
+// modifiers present, then the key's name ("O", "F11", "Del"); empty for 0.
+QString ShortCutToText(std::uint16_t shortCut);
+// The Qt key sequence of a stored key code; empty for 0 or an unknown key.
+QKeySequence ShortCutToKeySequence(std::uint16_t shortCut);
+// The stored key code of a key press, with its Shift, Ctrl and Alt state; 0
+// for a key that has no virtual-key code. A letter typed in another keyboard
+// layout counts as the Latin letter on the same physical key, so that Ctrl+S
+// also works with a Cyrillic layout.
+std::uint16_t ShortCutFromKeyEvent(const QKeyEvent& event);

@@ -25,6 +25,10 @@ void SetTitle(const QString& title);
 void Idle();
 
 QString Hint();
+// Makes text the application hint; a new value is passed to the hint
+// listener (the status bar's hint line).
+void SetHint(const QString& text);
+void SetHintListener(std::function<void(const QString&)> listener);
 
 // Runs handler; an exception escaping it is shown in the error box and the
 // program goes on. Every call from Qt into the program's handlers goes

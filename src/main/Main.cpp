@@ -1,0 +1,24 @@
+// Start-up: the application with its title and icon, Qt's own Russian texts
+// for its standard dialogs, the main window, and the event loop.
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "main/frmMain.h"
+#include "toolkit/Application.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  TApplication::Initialize(app);
+  QTranslator qtTexts;
+  if (qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
+  TApplication::SetTitle(QStringLiteral("Karmola"));
+
+  frmMain = new TfrmMain;
+  QApplication::setWindowIcon(frmMain->windowIcon());
+  frmMain->show();
+  const int result = QApplication::exec();
+  delete frmMain;
+  return result;
+}

@@ -1,0 +1,98 @@
+#include "toolkit/Application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QProxyStyle>
+#include <QToolTip>
+#include <QWidget>
+#include <utility>
+
+#include "toolkit/ActionLink.h"
+#include "toolkit/MessageBoxes.h"
+
+namespace {
+
+constexpr int kTooltipWakeUpMs = 500;
+
+struct TState {
+  QString title;
+  QString hint;
+  std::function<void(const QString&)> hintListener;
+  bool inIdle = false;
+};
+
+TState& State() {
+  static TState state;
+  return state;
+}
+
+// Tooltips wake up after half a second.
+class TTooltipStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) return kTooltipWakeUpMs;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+void HintStep() {
+  const QWidget* under = QApplication::widgetAt(QCursor::pos());
+  if (under == nullptr) QToolTip::hideText();
+  TApplication::SetHint(under ? ControlHint(under) : QString());
+}
+
+}  // namespace
+
+namespace TApplication {
+
+void Initialize(QApplication& app) {
+  app.setStyle(new TTooltipStyle);
+  QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
+                   &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
+}
+
+QString Title() { return State().title; }
+
+void SetTitle(const QString& title) { State().title = title; }
+
+void Idle() {
+  TState& state = State();
+  // An open menu runs its own hints; a handler that spins an event loop must
+  // not start a second pass inside the first.
+  if (state.inIdle || QApplication::activePopupWidget() != nullptr) return;
+  state.inIdle = true;
+  HintStep();
+  UpdateBoundActions();
+  state.inIdle = false;
+}
+
+QString Hint() { return State().hint; }
+
+void SetHint(const QString& text) {
+  TState& state = State();
+  if (text == state.hint) return;
+  state.hint = text;
+  if (state.hintListener) state.hintListener(text);
+}
+
+void SetHintListener(std::function<void(const QString&)> listener) {
+  State().hintListener = std::move(listener);
+}
+
+void Guarded(const std::function<void()>& handler) {
+  QString message;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& error) {
+    message = QString::fromUtf8(error.what());
+  } catch (...) {
+    message = QStringLiteral("Unknown error");
+  }
+  // Shown outside the handler's frames, so nothing unwinds through Qt.
+  ShowErrorBox(message);
+}
+
+}  // namespace TApplication

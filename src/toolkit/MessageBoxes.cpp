@@ -1,0 +1,95 @@
+#include "toolkit/MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+#include "toolkit/Application.h"
+
+namespace {
+
+struct TSeamState {
+  std::deque<int> answers;
+  QStringList shown;
+};
+
+TSeamState& Seam() {
+  static TSeamState state;
+  return state;
+}
+
+// Takes the next queued answer, recording the box; false when none is queued.
+bool TakeSeamAnswer(const QString& kind, const QString& text, int& result) {
+  TSeamState& seam = Seam();
+  if (seam.answers.empty()) return false;
+  result = seam.answers.front();
+  seam.answers.pop_front();
+  seam.shown.append(kind + QStringLiteral(": ") + text);
+  return true;
+}
+
+// Buttons all take the same role, so that every platform's button layout
+// keeps them in the order they were added.
+QPushButton* AddButton(QMessageBox& box, const QString& caption) {
+  return box.addButton(caption, QMessageBox::ActionRole);
+}
+
+}  // namespace
+
+int ConfirmationBox(const QString& text) {
+  int result = mrNone;
+  if (TakeSeamAnswer(QStringLiteral("confirm"), text, result)) return result;
+
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text);
+  QPushButton* yes = AddButton(box, QStringLiteral("&Да"));
+  QPushButton* no = AddButton(box, QStringLiteral("&Нет"));
+  QPushButton* cancel = AddButton(box, QStringLiteral("Отмена"));
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);  // also what the close box gives
+  box.exec();
+  const QAbstractButton* clicked = box.clickedButton();
+  if (clicked == yes) return mrYes;
+  if (clicked == no) return mrNo;
+  return mrCancel;
+}
+
+void ShowMessage(const QString& text) {
+  int ignored = mrNone;
+  if (TakeSeamAnswer(QStringLiteral("notice"), text, ignored)) return;
+
+  QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), text);
+  QPushButton* ok = AddButton(box, QStringLiteral("ОК"));  // Cyrillic О and К
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+QString ErrorBoxText(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+  return message;
+}
+
+void ShowErrorBox(const QString& message) {
+  const QString text = ErrorBoxText(message);
+  int ignored = mrNone;
+  if (TakeSeamAnswer(QStringLiteral("error"), text, ignored)) return;
+
+  QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+}
+
+namespace TMessageBoxSeam {
+
+void SetNextAnswer(int result) { Seam().answers.push_back(result); }
+
+void Clear() {
+  Seam().answers.clear();
+  Seam().shown.clear();
+}
+
+int PendingAnswers() { return static_cast<int>(Seam().answers.size()); }
+
+QStringList Shown() { return Seam().shown; }
+
+}  // namespace TMessageBoxSeam

@@ -1,0 +1,241 @@
+#include "outline/OutlineFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "TempFolder.h"
+#include "TreeShape.h"
+
+using TreeShape::Build;
+using TreeShape::Shape;
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::string shape;
+  std::string error;  // empty: the read succeeds
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const char kFive[] = "A\n\tB\n\t\tC\n\tD\nE\n";
+
+const ReadCase kReads[] = {
+    {"empty file", "", "", ""},
+    {"crlf", "A\r\n\tB\r\n\t\tC\r\n\tD\r\nE\r\n", kFive, ""},
+    {"lf only", "A\n\tB\n\t\tC\n\tD\nE\n", kFive, ""},
+    {"cr only", "A\r\tB\r\t\tC\r\tD\rE\r", kFive, ""},
+    {"mixed line ends", "A\r\tB\n\t\tC\r\n\tD\rE", kFive, ""},
+    {"no line end at the end", "A\r\nB", "A\nB\n", ""},
+    {"lf cr gives an empty line", "A\n\rB\n\r", "A\n\nB\n\n", ""},
+    {"a second line end at the end", "A\r\n\r\n", "A\n\n", ""},
+    {"blank lines become empty roots", "A\r\n\tB\r\n\r\n\tC\r\n", "A\n\tB\n\n\tC\n", ""},
+    {"a line of tabs is an empty node", "A\r\n\tB\r\n\t\t\r\n\tC\r\n", "A\n\tB\n\t\t\n\tC\n", ""},
+    {"nul ends the text", "A\r\n\tB\0\tC\r\nD\r\n"s, "A\n\tB\n", ""},
+    {"nul after a line end", "A\r\n\0B"s, "A\n", ""},
+    {"nul first", "\0A"s, "\n", ""},
+    {"the first line's indent is dropped", "\t\tA\r\n\tB\r\nC\r\n", "A\n\tB\nC\n", ""},
+    {"spaces and tabs each count", "A\r\n B\r\n\t C\r\n  D\r\n", "A\n\tB\n\t\tC\n\t\tD\n", ""},
+    {"back up several levels", "A\n\tB\n\t\tC\n\t\t\tD\nE\n\tF\n",
+     "A\n\tB\n\t\tC\n\t\t\tD\nE\n\tF\n", ""},
+    {"trailing spaces and tabs are kept", "A \t\r\n\tB  \r\n", "A \t\n\tB  \n", ""},
+    {"byte order mark is text",
+     "\xEF\xBB\xBF"
+     "A\r\n\tB\r\n",
+     "\xEF\xBB\xBF"
+     "A\n\tB\n",
+     ""},
+    {"high bytes pass", "\xCF\xF0\xE8\r\n\t\xFF\x80\r\n", "\xCF\xF0\xE8\n\t\xFF\x80\n", ""},
+    {"spaces too deep", "A\r\n    B\r\n", "A\n", "Invalid level (4) for item \"B\""},
+    {"two levels too deep keeps what came before", "A\r\n\tB\r\n\t\t\tC \r\nD\r\n", "A\n\tB\n",
+     "Invalid level (3) for item \"C \""},
+    {"too deep after an indented first line", "\t\tA\r\n\t\tB\r\n", "A\n",
+     "Invalid level (2) for item \"B\""},
+    {"too deep empty item", "A\r\n\t\t\r\n", "A\n", "Invalid level (2) for item \"\""},
+    {"percent signs come out as they are", "%s\r\n\t\t%d %s\r\n", "%s\n",
+     "Invalid level (2) for item \"%d %s\""},
+};
+
+class ReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTest, ReadsTheLinesIntoTheOutline) {
+  const ReadCase& c = GetParam();
+  TempFolder folder;
+  const std::string path = folder / "outline.txt";
+  WriteBytes(path, c.bytes);
+  TTreeNodes outline;
+  Build(outline, "*old\n\tnodes\n");
+  std::string error;
+  try {
+    LoadFromFile(outline, path);
+  } catch (const EOutlineError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, c.error);
+  EXPECT_EQ(Shape(outline), c.shape);
+  EXPECT_EQ(outline.GetSelection(), nullptr);
+  EXPECT_FALSE(outline.IsUpdating());  // ended also after an error
+  // Reading the same bytes from memory gives the same.
+  TTreeNodes again;
+  try {
+    LoadFromBytes(again, c.bytes);
+  } catch (const EOutlineError&) {
+  }
+  EXPECT_EQ(Shape(again), c.shape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReadTest, testing::ValuesIn(kReads),
+                         [](const testing::TestParamInfo<ReadCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+// Counts the freezes a read makes.
+class FreezeCounter : public TTreeObserver {
+ public:
+  int begun = 0, ended = 0, inserted = 0, frozenInserts = 0;
+  TTreeNodes* outline = nullptr;
+  void NodeAboutToBeInserted(TTreeNode*, int) override {}
+  void NodeInserted(TTreeNode*) override {
+    ++inserted;
+    if (outline->IsUpdating()) ++frozenInserts;
+  }
+  void NodeAboutToBeRemoved(TTreeNode*) override {}
+  void NodeRemoved(TTreeNode*, int) override {}
+  void NodeAboutToBeMoved(TTreeNode*, TTreeNode*, int) override {}
+  void NodeMoved(TTreeNode*) override {}
+  void TextChanged(TTreeNode*) override {}
+  void ExpandedChanged(TTreeNode*) override {}
+  void SelectionChanged(TTreeNode*, TTreeNode*) override {}
+  void AboutToBeCleared() override {}
+  void Cleared() override {}
+  void UpdateBegun() override { ++begun; }
+  void UpdateEnded() override { ++ended; }
+};
+
+TEST(ReadFreezeTest, TheViewIsFrozenOnceForTheWholeRead) {
+  for (const char* bytes : {"A\r\n\tB\r\nC\r\n", "A\r\n\t\tB\r\n"}) {
+    TTreeNodes outline;
+    FreezeCounter counter;
+    counter.outline = &outline;
+    outline.AddObserver(&counter);
+    try {
+      LoadFromBytes(outline, bytes);
+    } catch (const EOutlineError&) {
+    }
+    EXPECT_EQ(counter.begun, 1) << bytes;
+    EXPECT_EQ(counter.ended, 1) << bytes;
+    EXPECT_GT(counter.inserted, 0);
+    EXPECT_EQ(counter.frozenInserts, counter.inserted);
+  }
+}
+
+TEST(ReadErrorsTest, AFileThatCannotBeOpenedLeavesTheOutline) {
+  TempFolder folder;
+  const std::string cases[] = {folder / "missing %s %d.txt", folder.Path(), ""};
+  for (const std::string& path : cases) {
+    TTreeNodes outline;
+    Build(outline, "*A\n\tB\n");
+    try {
+      LoadFromFile(outline, path);
+      ADD_FAILURE() << path << " was read";
+    } catch (const EOutlineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(Shape(outline), "*A\n\tB\n");
+  }
+}
+
+TEST(ReadErrorsTest, NodesBeyondTheStoreStopTheReadWithWhatCameBefore) {
+  TTreeNodes outline;
+  outline.SetNodeLimit(2);
+  try {
+    LoadFromBytes(outline, "A\r\n\tB\r\nC\r\n");
+    ADD_FAILURE() << "read all";
+  } catch (const EOutOfResources& e) {
+    EXPECT_STREQ(e.what(), "Unable to insert an item");
+  }
+  EXPECT_EQ(Shape(outline), "A\n\tB\n");
+  EXPECT_FALSE(outline.IsUpdating());
+}
+
+TEST(WriteTest, WritesOneLinePerNodeWithTabsAndCrLf) {
+  struct Case {
+    std::string shape;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {kFive, "A\r\n\tB\r\n\t\tC\r\n\tD\r\nE\r\n"},
+      {"*+A\n\t\n\t+B\n\t\t\xCF\xF0\xE8 %s\n", "A\r\n\t\r\n\tB\r\n\t\t\xCF\xF0\xE8 %s\r\n"},
+      {"\n\n", "\r\n\r\n"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    TTreeNodes outline;
+    Build(outline, c.shape);
+    const std::string path = folder / "out.txt";
+    SaveToFile(outline, path);
+    EXPECT_EQ(ReadBytes(path), c.bytes) << c.shape;
+    EXPECT_EQ(Shape(outline), c.shape);  // saving changes nothing
+  }
+  EXPECT_EQ(folder.Listing(), "out.txt\n");
+}
+
+TEST(WriteErrorsTest, AFileThatCannotBeCreatedRaisesWithThePathUnchanged) {
+  TempFolder folder;
+  const std::string cases[] = {folder / "no such folder %s/x.txt", folder.Path(), ""};
+  TTreeNodes outline;
+  Build(outline, "A\n");
+  for (const std::string& path : cases) {
+    try {
+      SaveToFile(outline, path);
+      ADD_FAILURE() << path << " was written";
+    } catch (const EOutlineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create file " + path);
+    }
+  }
+  EXPECT_EQ(folder.Listing(), "");
+}
+
+// Any outline without texts that begin with a space or a tab, or hold a line
+// end or NUL, comes back from its file exactly.
+TEST(RoundTripTest, RandomOutlinesComeBackAsTheyWere) {
+  std::mt19937 random(20261222);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  TempFolder folder;
+  const std::string path = folder / "round trip.txt";
+  for (int round = 0; round < 60; ++round) {
+    TTreeNodes outline;
+    const int size = pick(3) == 0 ? pick(4) : pick(400);
+    std::vector<TTreeNode*> path_;  // the last node at each level
+    for (int i = 0; i < size; ++i) {
+      const int level = path_.empty() ? 0 : pick(static_cast<int>(path_.size()) + 1);
+      std::string text;
+      for (int n = pick(4) == 0 ? 0 : pick(30); n > 0; --n) {
+        char c = static_cast<char>(pick(256));
+        while (c == '\r' || c == '\n' || c == '\0' || (text.empty() && (c == ' ' || c == '\t')))
+          c = static_cast<char>(pick(256));
+        text += c;
+      }
+      path_.resize(static_cast<std::size_t>(level));
+      path_.push_back(outline.AddChild(level ? path_.back() : nullptr, text));
+    }
+    SaveToFile(outline, path);
+    TTreeNodes back;
+    LoadFromFile(back, path);
+    ASSERT_EQ(Shape(back), Shape(outline)) << "round " << round;
+  }
+}
+
+}  // namespace

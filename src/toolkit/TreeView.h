@@ -15,6 +15,7 @@
 #include "toolkit/TextCodec.h"
 
 class TOutlineModel;
+class QKeyEvent;
 class QMenu;
 
 class TTreeView : public QTreeView {
@@ -30,6 +31,9 @@ class TTreeView : public QTreeView {
   TTreeNode* GetSelection() const noexcept;
   // The outline file operations of the view: replace the outline from a file
   // or write it out (errors as EOutlineError, with the user's messages).
+  // LoadFromFile also picks the encoding, as DetectEncoding would for the
+  // file: UTF-8 when every node text read is valid UTF-8, else Windows-1251
+  // (also for the nodes read before a load fails).
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
 
@@ -38,15 +42,26 @@ class TTreeView : public QTreeView {
   void SetEncoding(TTextEncoding encoding);
 
   // --- In-place label editing ---
+  // Enter, or the editor losing the focus, takes the typed text exactly; Esc
+  // discards it. A text with a character that the encoding cannot represent
+  // is never taken in part: Enter leaves the editor open with the text as
+  // typed (and beeps), losing the focus leaves it open too, and any other
+  // end with the text taken (another node made current, EndEdit(true))
+  // keeps the node's old label. Each refusal emits TextNotEncodable, queued.
   bool IsEditing() const;
-  void EditText(TTreeNode* node);  // opens the editor on node
+  void EditText(TTreeNode* node);  // selects node and opens the editor on it
   // Closes an open editor; with acceptText the typed text is taken.
   void EndEdit(bool acceptText);
+  // Asked for every key the open editor would claim for itself (its
+  // shortcut override): true leaves the key to the window's shortcuts.
+  std::function<bool(QKeyEvent* event)> IsCommandKey;
 
   // --- Node pictures, asked each time a node is drawn ---
   std::function<void(TTreeView* sender, TTreeNode* node)> OnGetImageIndex;
   std::function<void(TTreeView* sender, TTreeNode* node)> OnGetSelectedIndex;
-  void SetImages(std::vector<QIcon> images);  // ImageList2
+  // ImageList2. A node shows images[ImageIndex()], or images[SelectedIndex()]
+  // while it is the selected node, as the handlers above left them.
+  void SetImages(std::vector<QIcon> images);
 
   // --- Context menu, opened on right-button release; the selection stays ---
   void SetPopupMenu(QMenu* menu);
@@ -66,8 +81,28 @@ class TTreeView : public QTreeView {
  signals:
   void EditingStarted();
   void EditingEnded();
+  // The typed text was not taken: text has a character with no byte in the
+  // document's encoding.
+  void TextNotEncodable(const QString& text);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
 
  private:
+  void OnTreeExpandedChanged(TTreeNode* node);
+  void OnTreeSelectionChanged(TTreeNode* current);
+  void OnViewExpanded(const QModelIndex& index, bool expanded);
+  void SyncFromTree();
+  void ShowPopupMenu(const QPoint& globalPos);
+  void EditorOpened(class QLineEdit* editor);
+  void EditorClosed(QWidget* editor);
+
   struct Private;
   std::unique_ptr<Private> d;
 };

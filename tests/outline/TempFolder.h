@@ -32,10 +32,11 @@ class TempFolder {
   std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
   // The names in the folder, sorted, one a line.
-  std::string Listing() const {
+  std::string Listing() const { return ListingOf(m_path); }
+  static std::string ListingOf(const std::string& folder) {
     std::string names;
     std::vector<std::string> sorted;
-    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
       sorted.push_back(entry.path().filename().string());
     std::sort(sorted.begin(), sorted.end());
     for (const std::string& name : sorted) names += name + "\n";

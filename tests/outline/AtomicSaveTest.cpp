@@ -1,0 +1,276 @@
+// Saving replaces the file only once the whole outline is on the disk: these
+// tests make real writes fail (a file-size limit, a full file system, a
+// read-only folder, a writer killed half-way) and check the old file.
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "TempFolder.h"
+#include "TreeShape.h"
+#include "outline/OutlineFile.h"
+
+namespace {
+
+// Runs body in a child process and gives back what it returned.
+std::string InChild(const std::function<std::string()>& body) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "(no pipe)";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    std::string result;
+    try {
+      result = body();
+    } catch (const std::exception& e) {
+      result = std::string("unexpected: ") + e.what();
+    }
+    ssize_t ignored = write(pipeFds[1], result.data(), result.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string result;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<std::size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) return "(child died)";
+  return result;
+}
+
+// Root may write anywhere; the permission tests run as an ordinary user.
+bool BecomeOrdinaryUser() {
+  if (geteuid() != 0) return true;
+  const gid_t nogroup = 65534;
+  const uid_t nobody = 65534;
+  return setgroups(0, nullptr) == 0 && setresgid(nogroup, nogroup, nogroup) == 0 &&
+         setresuid(nobody, nobody, nobody) == 0;
+}
+
+std::string SaveMessage(const TTreeNodes& outline, const std::string& path) {
+  try {
+    SaveToFile(outline, path);
+  } catch (const EOutlineError& e) {
+    return e.what();
+  }
+  return "saved";
+}
+
+// About 27 bytes a line.
+void FillOutline(TTreeNodes& outline, int count, char mark) {
+  std::vector<TTreeNode*> path;
+  std::mt19937 random(static_cast<unsigned>(count) + static_cast<unsigned>(mark));
+  for (int i = 0; i < count; ++i) {
+    const std::size_t level =
+        path.empty() ? 0 : random() % (std::min<std::size_t>(path.size(), 7) + 1);
+    path.resize(level);
+    path.push_back(outline.AddChild(level ? path.back() : nullptr,
+                                    std::string(1, mark) + " node number " + std::to_string(i)));
+  }
+}
+
+const char kOld[] = "old\r\n\tcontent\r\n";
+
+TEST(AtomicSaveTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  TempFolder folder;
+  TTreeNodes outline;
+  TreeShape::Build(outline, "A\n\tB\n");
+  for (mode_t mode : {0600, 0640, 0755, 0604}) {
+    const std::string path = folder / "kept.txt";
+    WriteBytes(path, kOld);
+    chmod(path.c_str(), mode);
+    SaveToFile(outline, path);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(ReadBytes(path), "A\r\n\tB\r\n");
+  }
+  const mode_t old = umask(027);
+  SaveToFile(outline, folder / "new.txt");
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat((folder / "new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640);
+  EXPECT_EQ(folder.Listing(), "kept.txt\nnew.txt\n");
+}
+
+TEST(AtomicSaveTest, ASymbolicLinkKeepsPointingAtTheFileThatIsReplaced) {
+  TempFolder folder;
+  mkdir((folder / "sub").c_str(), 0755);
+  WriteBytes(folder / "sub/real.txt", kOld);
+  struct Case {
+    const char* link;
+    const char* target;  // as written in the link
+    const char* file;    // what it names, from the folder
+  };
+  const Case cases[] = {
+      {"absolute", nullptr, "sub/real.txt"},
+      {"relative", "sub/real.txt", "sub/real.txt"},
+      {"chain", "relative", "sub/real.txt"},
+      {"dangling", "sub/later.txt", "sub/later.txt"},
+  };
+  TTreeNodes outline;
+  for (const Case& c : cases) {
+    outline.Clear();
+    outline.AddChild(nullptr, c.link);
+    const std::string target = c.target ? c.target : folder / "sub/real.txt";
+    ASSERT_EQ(symlink(target.c_str(), (folder / c.link).c_str()), 0);
+    SaveToFile(outline, folder / c.link);
+    struct stat st;
+    ASSERT_EQ(lstat((folder / c.link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link;
+    EXPECT_EQ(ReadBytes(folder / c.file), std::string(c.link) + "\r\n") << c.link;
+  }
+  EXPECT_EQ(TempFolder::ListingOf(folder / "sub"), "later.txt\nreal.txt\n");
+}
+
+TEST(AtomicSaveTest, ATargetThatMayNotBeWrittenIsLeftAlone) {
+  TempFolder folder;
+  chmod(folder.Path().c_str(), 0777);
+  const std::string path = folder / "read only %s.txt";
+  WriteBytes(path, kOld);
+  chmod(path.c_str(), 0444);
+  const std::string result = InChild([&] {
+    if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+    TTreeNodes outline;
+    TreeShape::Build(outline, "new\n");
+    return SaveMessage(outline, path);
+  });
+  EXPECT_EQ(result, "Cannot create file " + path);
+  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(folder.Listing(), "read only %s.txt\n");
+}
+
+TEST(AtomicSaveTest, AReadOnlyFolderLeavesTheOldFile) {
+  TempFolder folder;
+  const std::string path = folder / "in a read-only folder.txt";
+  WriteBytes(path, kOld);
+  chmod(path.c_str(), 0666);
+  chmod(folder.Path().c_str(), 0555);
+  const std::string result = InChild([&] {
+    if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+    TTreeNodes outline;
+    TreeShape::Build(outline, "new\n");
+    return SaveMessage(outline, path);
+  });
+  EXPECT_EQ(result, "Cannot create file " + path);
+  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(folder.Listing(), "in a read-only folder.txt\n");
+}
+
+TEST(AtomicSaveTest, AWriteStoppedByTheFileSizeLimitKeepsTheOldFile) {
+  TempFolder folder;
+  const std::string path = folder / "limited.txt";
+  WriteBytes(path, kOld);
+  const std::string result = InChild([&] {
+    TTreeNodes outline;
+    FillOutline(outline, 40000, 'n');  // about 1 MB
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {200000, 200000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
+    return SaveMessage(outline, path);
+  });
+  EXPECT_EQ(result, "Cannot write file " + path);
+  EXPECT_TRUE(ReadBytes(path) == kOld) << "the old file changed";
+  EXPECT_EQ(folder.Listing(), "limited.txt\n");
+}
+
+TEST(AtomicSaveTest, AFullFileSystemKeepsTheOldFile) {
+  TempFolder folder;
+  const std::string result = InChild([&] {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWNS | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0) return std::string("skip");
+    if (uid != 0) {
+      WriteBytes("/proc/self/setgroups", "deny");
+      WriteBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      WriteBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("outline-test", folder.Path().c_str(), "tmpfs", 0, "size=256k") != 0)
+      return std::string("skip");
+    const std::string path = folder / "full.txt";
+    WriteBytes(path, kOld);
+    TTreeNodes outline;
+    FillOutline(outline, 40000, 'n');
+    std::string report = SaveMessage(outline, path);
+    report += "|" + std::string(ReadBytes(path) == kOld ? "old kept" : "old lost");
+    report += "|" + folder.Listing();
+    return report;
+  });
+  if (result == "skip") GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(result, "Cannot write file " + (folder / "full.txt") + "|old kept|full.txt\n");
+}
+
+// The target is always a whole file: the old one or a new one, never a mix.
+TEST(AtomicSaveTest, AWriterKilledMidSaveLeavesAWholeFile) {
+  TempFolder folder;
+  const std::string path = folder / "killed.txt";
+  const int count = 300000;  // about 8 MB a save
+  std::string wholeFiles[2];
+  for (int i = 0; i < 2; ++i) {
+    TTreeNodes outline;
+    FillOutline(outline, count, "ab"[i]);
+    SaveToFile(outline, folder / "reference.txt");
+    wholeFiles[i] = ReadBytes(folder / "reference.txt");
+  }
+  unlink((folder / "reference.txt").c_str());
+
+  std::mt19937 random(7);
+  int killedMidSave = 0;
+  for (int trial = 0; trial < 6; ++trial) {
+    WriteBytes(path, kOld);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      TTreeNodes a, b;
+      FillOutline(a, count, 'a');
+      FillOutline(b, count, 'b');
+      ssize_t ignored = write(ready[1], "r", 1);
+      (void)ignored;
+      for (;;) {
+        SaveToFile(a, path);
+        SaveToFile(b, path);
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 150));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::string content = ReadBytes(path);
+    EXPECT_TRUE(content == kOld || content == wholeFiles[0] || content == wholeFiles[1])
+        << "trial " << trial << ": " << content.size() << " bytes";
+    // A temporary file left beside it shows the kill came during a save.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      if (entry.path() == path) continue;
+      ++killedMidSave;
+      std::filesystem::remove(entry.path());
+    }
+  }
+  EXPECT_GT(killedMidSave, 0);
+}
+
+}  // namespace

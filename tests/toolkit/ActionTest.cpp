@@ -1,0 +1,164 @@
+// An action's Execute and Update, its enabled state reaching bound controls,
+// and the stored key codes of shortcuts.
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "toolkit/Action.h"
+#include "toolkit/ActionLink.h"
+
+class ActionTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void executeUpdatesFirstAndRunsOnlyWhenEnabled_data();
+  void executeUpdatesFirstAndRunsOnlyWhenEnabled();
+  void enabledReachesMenuItemsAndButtons();
+  void disabledButtonIgnoresClicks();
+  void shortCutText_data();
+  void shortCutText();
+  void shortCutFromKeyEvent_data();
+  void shortCutFromKeyEvent();
+  void shortCutKeySequence();
+};
+
+void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled_data() {
+  QTest::addColumn<bool>("hasUpdate");
+  QTest::addColumn<bool>("updateEnables");
+  QTest::addColumn<bool>("startEnabled");
+  QTest::addColumn<bool>("expectRan");
+  QTest::newRow("no update handler, enabled") << false << false << true << true;
+  QTest::newRow("no update handler, left disabled") << false << false << false << false;
+  QTest::newRow("update enables a disabled action") << true << true << false << true;
+  QTest::newRow("update disables an enabled action") << true << false << true << false;
+}
+
+void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled() {
+  QFETCH(bool, hasUpdate);
+  QFETCH(bool, updateEnables);
+  QFETCH(bool, startEnabled);
+  QFETCH(bool, expectRan);
+  TAction action(nullptr, QStringLiteral("actTest"));
+  QVERIFY(action.Enabled());  // every action starts enabled
+  action.SetEnabled(startEnabled);
+  QStringList calls;
+  QObject* sender = nullptr;
+  action.OnExecute = [&](QObject* s) {
+    calls << QStringLiteral("execute");
+    sender = s;
+  };
+  if (hasUpdate)
+    action.OnUpdate = [&](QObject* s) {
+      calls << QStringLiteral("update");
+      static_cast<TAction*>(s)->SetEnabled(updateEnables);
+    };
+  QCOMPARE(action.Execute(), expectRan);
+  QStringList expected;
+  if (hasUpdate) expected << QStringLiteral("update");
+  if (expectRan) expected << QStringLiteral("execute");
+  QCOMPARE(calls, expected);
+  if (expectRan) QCOMPARE(sender, &action);
+}
+
+void ActionTest::enabledReachesMenuItemsAndButtons() {
+  TAction action(nullptr, QStringLiteral("actTest"));
+  action.Caption = QStringLiteral("Открыть");
+  action.ShortCut = scCtrl | 'O';
+  QMenu menu;
+  FillMenu(&menu, {&action, nullptr, &action}, {});
+  QWidget parent;
+  QToolButton* button = NewToolButton(&parent, &action, {});
+  QCOMPARE(menu.actions().size(), 3);
+  QVERIFY(menu.actions()[1]->isSeparator());
+  QCOMPARE(menu.actions()[0]->text(), QStringLiteral("Открыть\tCtrl+O"));
+
+  int changes = 0;
+  connect(&action, &TAction::EnabledChanged, this, [&] { ++changes; });
+  action.SetEnabled(true);  // the value it has: nothing happens
+  QCOMPARE(changes, 0);
+  action.SetEnabled(false);
+  QCOMPARE(changes, 1);
+  QVERIFY(!menu.actions()[0]->isEnabled());
+  QVERIFY(!menu.actions()[2]->isEnabled());
+  QVERIFY(!button->isEnabled());
+  action.SetEnabled(true);
+  QVERIFY(menu.actions()[0]->isEnabled());
+  QVERIFY(button->isEnabled());
+}
+
+void ActionTest::disabledButtonIgnoresClicks() {
+  TAction action(nullptr, QStringLiteral("actTest"));
+  int runs = 0;
+  int updates = 0;
+  action.OnExecute = [&](QObject*) { ++runs; };
+  action.OnUpdate = [&](QObject*) { ++updates; };  // leaves Enabled alone
+  QWidget parent;
+  QToolButton* button = NewToolButton(&parent, &action, {});
+  button->resize(23, 22);
+  parent.show();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(runs, 1);
+  QCOMPARE(updates, 1);
+  action.SetEnabled(false);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(updates, 1);  // the click never reached the command
+  QCOMPARE(runs, 1);
+}
+
+void ActionTest::shortCutText_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("none") << 0 << QString();
+  QTest::newRow("F2") << 113 << QStringLiteral("F2");
+  QTest::newRow("F11") << 122 << QStringLiteral("F11");
+  QTest::newRow("F12") << 123 << QStringLiteral("F12");
+  QTest::newRow("F24") << 0x87 << QStringLiteral("F24");
+  QTest::newRow("Ctrl+N") << 16462 << QStringLiteral("Ctrl+N");
+  QTest::newRow("Ctrl+O") << 16463 << QStringLiteral("Ctrl+O");
+  QTest::newRow("Ctrl+Del") << 16430 << QStringLiteral("Ctrl+Del");
+  QTest::newRow("Alt+X") << 32856 << QStringLiteral("Alt+X");
+  QTest::newRow("digit") << int('7') << QStringLiteral("7");
+  QTest::newRow("modifier order") << (0x2000 | 0x4000 | 0x8000 | 'A')
+                                  << QStringLiteral("Shift+Ctrl+Alt+A");
+}
+
+void ActionTest::shortCutText() {
+  QFETCH(int, code);
+  QFETCH(QString, text);
+  QCOMPARE(ShortCutToText(static_cast<std::uint16_t>(code)), text);
+}
+
+void ActionTest::shortCutFromKeyEvent_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<quint32>("scanCode");
+  QTest::addColumn<int>("code");
+  QTest::newRow("F11") << int(Qt::Key_F11) << 0 << 0u << 122;
+  QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << 0u << 16467;
+  QTest::newRow("Ctrl+Del") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 0u << 16430;
+  QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << 0u << 32856;
+  QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << 0u << (0x2000 | 113);
+  // Ctrl with the Cyrillic letter on the S key (X11 key code 39).
+  QTest::newRow("Ctrl+Ы is Ctrl+S") << 0x042B << int(Qt::ControlModifier) << 39u << 16467;
+  QTest::newRow("a key without a code") << int(Qt::Key_Menu) << 0 << 0u << 0;
+}
+
+void ActionTest::shortCutFromKeyEvent() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(quint32, scanCode);
+  QFETCH(int, code);
+  const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), scanCode, 0, 0);
+  QCOMPARE(int(ShortCutFromKeyEvent(event)), code);
+}
+
+void ActionTest::shortCutKeySequence() {
+  QCOMPARE(ShortCutToKeySequence(16463), QKeySequence(QStringLiteral("Ctrl+O")));
+  QCOMPARE(ShortCutToKeySequence(16430), QKeySequence(QStringLiteral("Ctrl+Del")));
+  QCOMPARE(ShortCutToKeySequence(32856), QKeySequence(QStringLiteral("Alt+X")));
+  QVERIFY(ShortCutToKeySequence(0).isEmpty());
+}
+
+QTEST_MAIN(ActionTest)
+#include "ActionTest.moc"

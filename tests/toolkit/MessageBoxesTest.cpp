@@ -1,0 +1,221 @@
+// The confirmation, notice and error boxes: their looks and what Enter, Esc
+// and the close box give; the error text's "." rule; the error boundary; the
+// seam that answers boxes ahead of time.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+
+#include "toolkit/Application.h"
+#include "toolkit/MessageBoxes.h"
+
+namespace {
+
+constexpr int kCyrillicEn = 0x041D;  // the key of "Н"
+
+// Runs act on the message box once it is open.
+void WhenBoxOpens(std::function<void(QMessageBox*)> act) {
+  QTimer::singleShot(0, qApp, [act = std::move(act)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box != nullptr);
+    act(box);
+  });
+}
+
+QStringList ButtonTexts(const QMessageBox* box) {
+  QStringList texts;
+  for (const QAbstractButton* b : box->buttons()) texts << b->text();
+  return texts;
+}
+
+QPushButton* ButtonWithText(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* b : box->buttons())
+    if (b->text() == text) return qobject_cast<QPushButton*>(b);
+  return nullptr;
+}
+
+}  // namespace
+
+class MessageBoxesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init() { TMessageBoxSeam::Clear(); }
+  void confirmationBoxLooks();
+  void confirmationBoxResults_data();
+  void confirmationBoxResults();
+  void noticeBoxLooksAndCloses_data();
+  void noticeBoxLooksAndCloses();
+  void errorBoxText_data();
+  void errorBoxText();
+  void errorBoxLooks();
+  void guardedShowsErrorsAndGoesOn();
+  void seamAnswersInOrder();
+};
+
+void MessageBoxesTest::initTestCase() {
+  TApplication::Initialize(*qobject_cast<QApplication*>(qApp));
+  TApplication::SetTitle(QStringLiteral("Karmola"));
+}
+
+void MessageBoxesTest::confirmationBoxLooks() {
+  QString title;
+  QStringList buttons;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  WhenBoxOpens([&](QMessageBox* box) {
+    title = box->windowTitle();
+    buttons = ButtonTexts(box);
+    icon = box->icon();
+    text = box->text();
+    box->reject();
+  });
+  ConfirmationBox(QStringLiteral("Сохранить изменения?"));
+  QCOMPARE(title, QStringLiteral("Подтверждение"));
+  QCOMPARE(icon, QMessageBox::Question);
+  QCOMPARE(buttons, QStringList({"&Да", "&Нет", "Отмена"}));
+  QCOMPARE(text, QStringLiteral("Сохранить изменения?"));
+}
+
+void MessageBoxesTest::confirmationBoxResults_data() {
+  QTest::addColumn<QString>("focusOn");  // empty: leave the focus where it opens
+  QTest::addColumn<int>("key");          // 0: close the box through its close button
+  QTest::addColumn<int>("result");
+  QTest::newRow("Enter on the default button") << QString() << int(Qt::Key_Return) << 6;
+  QTest::newRow("keypad Enter") << QString() << int(Qt::Key_Enter) << 6;
+  QTest::newRow("Enter after moving to No") << QStringLiteral("&Нет") << int(Qt::Key_Return) << 7;
+  QTest::newRow("Enter after moving to Cancel")
+      << QStringLiteral("Отмена") << int(Qt::Key_Return) << 2;
+  QTest::newRow("Esc") << QString() << int(Qt::Key_Escape) << 2;
+  QTest::newRow("Esc after moving to No") << QStringLiteral("&Нет") << int(Qt::Key_Escape) << 2;
+  QTest::newRow("close box") << QString() << 0 << 2;
+  QTest::newRow("accelerator of No") << QString() << kCyrillicEn << 7;
+}
+
+void MessageBoxesTest::confirmationBoxResults() {
+  QFETCH(QString, focusOn);
+  QFETCH(int, key);
+  QFETCH(int, result);
+  WhenBoxOpens([&](QMessageBox* box) {
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    if (!focusOn.isEmpty()) {
+      ButtonWithText(box, focusOn)->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), ButtonWithText(box, focusOn));
+    }
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    if (key == 0)
+      box->close();
+    else if (key == kCyrillicEn)
+      QTest::sendKeyEvent(QTest::Click, target, Qt::Key(key), QStringLiteral("н"), Qt::AltModifier);
+    else
+      QTest::keyClick(target, Qt::Key(key));
+  });
+  QCOMPARE(ConfirmationBox(QStringLiteral("?")), result);
+}
+
+void MessageBoxesTest::noticeBoxLooksAndCloses_data() {
+  QTest::addColumn<int>("key");  // 0: the close box, -1: click the button
+  QTest::newRow("Enter") << int(Qt::Key_Return);
+  QTest::newRow("Esc") << int(Qt::Key_Escape);
+  QTest::newRow("button") << -1;
+  QTest::newRow("close box") << 0;
+}
+
+void MessageBoxesTest::noticeBoxLooksAndCloses() {
+  QFETCH(int, key);
+  QString title;
+  QStringList buttons;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  bool closed = false;
+  WhenBoxOpens([&](QMessageBox* box) {
+    title = box->windowTitle();
+    buttons = ButtonTexts(box);
+    icon = box->icon();
+    if (key == 0)
+      box->close();
+    else if (key == -1)
+      QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    else
+      QTest::keyClick(box, Qt::Key(key));
+    closed = !box->isVisible();
+  });
+  ShowMessage(QStringLiteral("Печать закончена"));
+  QVERIFY(closed);
+  QCOMPARE(title, QStringLiteral("Karmola"));
+  QCOMPARE(icon, QMessageBox::NoIcon);
+  // "ОК" in Cyrillic letters.
+  QCOMPARE(buttons, QStringList({QString::fromUtf16(u"\u041E\u041A")}));
+}
+
+void MessageBoxesTest::errorBoxText_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("letter") << QStringLiteral("Cannot open file a.txt")
+                          << QStringLiteral("Cannot open file a.txt.");
+  QTest::newRow("Cyrillic letter") << QStringLiteral("Ошибка") << QStringLiteral("Ошибка.");
+  QTest::newRow("digit") << QStringLiteral("code 5") << QStringLiteral("code 5.");
+  QTest::newRow("slash, just above '.'") << QStringLiteral("a/") << QStringLiteral("a/.");
+  QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+  QTest::newRow("exclamation mark") << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+  QTest::newRow("closing parenthesis") << QStringLiteral("(x)") << QStringLiteral("(x)");
+  QTest::newRow("hyphen, just below '.'") << QStringLiteral("a-") << QStringLiteral("a-");
+  QTest::newRow("space") << QStringLiteral("a ") << QStringLiteral("a ");
+  QTest::newRow("empty") << QString() << QString();
+}
+
+void MessageBoxesTest::errorBoxText() {
+  QFETCH(QString, message);
+  QFETCH(QString, shown);
+  QCOMPARE(ErrorBoxText(message), shown);
+}
+
+void MessageBoxesTest::errorBoxLooks() {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  WhenBoxOpens([&](QMessageBox* box) {
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = int(box->buttons().size());
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  ShowErrorBox(QStringLiteral("Cannot open file a.txt"));
+  QCOMPARE(title, QStringLiteral("Karmola"));
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(buttons, 1);
+  QCOMPARE(text, QStringLiteral("Cannot open file a.txt."));
+}
+
+void MessageBoxesTest::guardedShowsErrorsAndGoesOn() {
+  TMessageBoxSeam::SetNextAnswer(mrOk);
+  TMessageBoxSeam::SetNextAnswer(mrOk);
+  bool after = false;
+  TApplication::Guarded([] { throw std::runtime_error("Файл занят"); });
+  TApplication::Guarded([] { throw 42; });
+  TApplication::Guarded([&] { after = true; });
+  QVERIFY(after);
+  QCOMPARE(TMessageBoxSeam::Shown(), QStringList({"error: Файл занят.", "error: Unknown error."}));
+  QCOMPARE(TMessageBoxSeam::PendingAnswers(), 0);
+}
+
+void MessageBoxesTest::seamAnswersInOrder() {
+  TMessageBoxSeam::SetNextAnswer(mrNo);
+  TMessageBoxSeam::SetNextAnswer(mrOk);
+  TMessageBoxSeam::SetNextAnswer(mrCancel);
+  QCOMPARE(ConfirmationBox(QStringLiteral("Сохранить?")), int(mrNo));
+  ShowMessage(QStringLiteral("Готово"));
+  QCOMPARE(ConfirmationBox(QStringLiteral("Удалить?")), int(mrCancel));
+  QCOMPARE(TMessageBoxSeam::Shown(),
+           QStringList({"confirm: Сохранить?", "notice: Готово", "confirm: Удалить?"}));
+  QCOMPARE(TMessageBoxSeam::PendingAnswers(), 0);
+}
+
+QTEST_MAIN(MessageBoxesTest)
+#include "MessageBoxesTest.moc"

@@ -1,0 +1,249 @@
+// The idle pass (hint step and update step), menus updating before they
+// open, no updates while a modal window is open, hints and tooltips.
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "toolkit/Action.h"
+#include "toolkit/ActionLink.h"
+#include "toolkit/Application.h"
+#include "toolkit/StatusBar.h"
+
+namespace {
+
+// QTest::qWait does not let the dispatcher announce that it is about to
+// block; a real event loop does.
+void SpinEventLoop(int ms = 40) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// A window with a status bar and three tool buttons, each bound to an action
+// that logs its updates.
+struct TFixture {
+  QWidget window;
+  QStringList log;
+  std::vector<std::unique_ptr<TAction>> actions;
+  TStatusBar* status = nullptr;
+  std::vector<QToolButton*> buttons;
+
+  TFixture() {
+    auto* layout = new QVBoxLayout(&window);
+    for (const char* name : {"actStatus", "actFileNew", "actFileOpen", "actFileSave"}) {
+      auto action = std::make_unique<TAction>(nullptr, QString::fromLatin1(name));
+      action->OnExecute = [](QObject*) {};
+      action->OnUpdate = [this](QObject* sender) { log << static_cast<TAction*>(sender)->Name(); };
+      actions.push_back(std::move(action));
+    }
+    actions[1]->Hint = QString();  // New has no hint
+    actions[2]->Hint = QStringLiteral("Открыть");
+    actions[2]->ShortCut = scCtrl | 'O';
+    actions[3]->Hint = QStringLiteral("Сохранить");
+    status = new TStatusBar(&window);
+    BindControl(status, actions[0].get());
+    for (std::size_t i = 1; i < actions.size(); ++i) {
+      buttons.push_back(NewToolButton(&window, actions[i].get(), {}));
+      buttons.back()->setFixedSize(23, 22);
+      layout->addWidget(buttons.back());
+    }
+    layout->addWidget(status);
+    window.resize(300, 200);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+  }
+};
+
+}  // namespace
+
+class UpdateCycleTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void idlePassUpdatesBoundControlsInOrder();
+  void eventLoopRunsIdlePassesWhenItDrains();
+  void hiddenControlsAndWindowsAreSkipped();
+  void noUpdatesWhileModalWindowIsOpen();
+  void menuUpdatesItsItemsInOrderBeforeOpening();
+  void hintStepTakesHintOfControlUnderPointer();
+  void menuItemHintsAndClosingMenuEmptiesHint();
+  void tooltipTexts_data();
+  void tooltipTexts();
+  void tooltipShownByButtonsWithHintsOnly();
+};
+
+void UpdateCycleTest::initTestCase() {
+  TApplication::Initialize(*qobject_cast<QApplication*>(qApp));
+}
+
+void UpdateCycleTest::idlePassUpdatesBoundControlsInOrder() {
+  TFixture f;
+  f.log.clear();
+  TApplication::Idle();
+  const QStringList order{"actStatus", "actFileNew", "actFileOpen", "actFileSave"};
+  QCOMPARE(f.log, order);
+  f.log.clear();
+  TApplication::Idle();
+  QCOMPARE(f.log, order);  // once per pass, every pass
+}
+
+void UpdateCycleTest::eventLoopRunsIdlePassesWhenItDrains() {
+  TFixture f;
+  f.log.clear();
+  SpinEventLoop();
+  QVERIFY(!f.log.isEmpty());
+  // Whole passes only, each in the bound order.
+  QCOMPARE(f.log.size() % 4, 0);
+  for (qsizetype i = 0; i < f.log.size(); i += 4)
+    QCOMPARE(f.log.mid(i, 4),
+             QStringList({"actStatus", "actFileNew", "actFileOpen", "actFileSave"}));
+}
+
+void UpdateCycleTest::hiddenControlsAndWindowsAreSkipped() {
+  TFixture f;
+  f.buttons[1]->hide();
+  f.log.clear();
+  TApplication::Idle();
+  QCOMPARE(f.log, QStringList({"actStatus", "actFileNew", "actFileSave"}));
+  f.window.hide();
+  f.log.clear();
+  TApplication::Idle();
+  QVERIFY(f.log.isEmpty());
+  f.window.show();
+  f.window.setEnabled(false);
+  TApplication::Idle();
+  QVERIFY(f.log.isEmpty());
+}
+
+void UpdateCycleTest::noUpdatesWhileModalWindowIsOpen() {
+  TFixture f;
+  QStringList duringModal;
+  int dialogUpdates = 0;
+  QDialog dialog(&f.window);
+  TAction dialogAction(nullptr, QStringLiteral("actDialog"));
+  dialogAction.OnUpdate = [&](QObject*) { ++dialogUpdates; };
+  auto* dialogButton = NewToolButton(&dialog, &dialogAction, {});
+  dialogButton->setFixedSize(23, 22);
+  QTimer::singleShot(0, &dialog, [&] {
+    f.log.clear();
+    SpinEventLoop(60);
+    duringModal = f.log;
+    dialog.accept();
+  });
+  dialog.exec();
+  QVERIFY2(duringModal.isEmpty(), qPrintable(duringModal.join(u',')));
+  QVERIFY(dialogUpdates > 0);  // idle passes went on for the modal window
+  f.log.clear();
+  SpinEventLoop();
+  QVERIFY(
+      f.log.contains(QStringLiteral("actStatus")));  // the first pass after it closes updates again
+}
+
+void UpdateCycleTest::menuUpdatesItsItemsInOrderBeforeOpening() {
+  TFixture f;
+  QMenu menu(&f.window);
+  FillMenu(&menu, {f.actions[3].get(), nullptr, f.actions[1].get(), f.actions[2].get()}, {});
+  f.log.clear();
+  menu.popup(f.window.mapToGlobal(QPoint(10, 10)));
+  QCOMPARE(f.log, QStringList({"actFileSave", "actFileNew", "actFileOpen"}));
+  // While the menu is open the idle pass leaves everything to it.
+  f.log.clear();
+  TApplication::Idle();
+  QVERIFY(f.log.isEmpty());
+  menu.close();
+}
+
+void UpdateCycleTest::hintStepTakesHintOfControlUnderPointer() {
+  TFixture f;
+  QString hintLine;
+  TApplication::SetHintListener([&](const QString& hint) { hintLine = hint; });
+  struct TCase {
+    QWidget* control;
+    QString hint;
+  };
+  const std::vector<TCase> cases{
+      {f.buttons[1], QStringLiteral("Открыть")},
+      {f.buttons[0], QString()},  // New has no hint
+      {f.buttons[2], QStringLiteral("Сохранить")},
+      {f.status, QString()},
+  };
+  for (const TCase& c : cases) {
+    QCursor::setPos(c.control->mapToGlobal(c.control->rect().center()));
+    TApplication::Idle();
+    QCOMPARE(TApplication::Hint(), c.hint);
+    QCOMPARE(hintLine, c.hint);
+  }
+  TApplication::SetHintListener({});
+}
+
+void UpdateCycleTest::menuItemHintsAndClosingMenuEmptiesHint() {
+  TFixture f;
+  QMenu menu(&f.window);
+  FillMenu(&menu, {f.actions[2].get(), f.actions[1].get()}, {});
+  menu.popup(f.window.mapToGlobal(QPoint(10, 10)));
+  menu.actions()[0]->hover();
+  QCOMPARE(TApplication::Hint(), QStringLiteral("Открыть"));
+  menu.actions()[1]->hover();
+  QCOMPARE(TApplication::Hint(), QString());
+  menu.actions()[0]->hover();
+  menu.close();
+  QCOMPARE(TApplication::Hint(), QString());
+}
+
+void UpdateCycleTest::tooltipTexts_data() {
+  QTest::addColumn<QString>("hint");
+  QTest::addColumn<int>("shortCut");
+  QTest::addColumn<QString>("tooltip");
+  QTest::newRow("hint and shortcut")
+      << QStringLiteral("Открыть") << 16463 << QStringLiteral("Открыть (Ctrl+O)");
+  QTest::newRow("F key") << QStringLiteral("Новый узел") << 122
+                         << QStringLiteral("Новый узел (F11)");
+  QTest::newRow("Ctrl+Del") << QStringLiteral("Удалить") << 16430
+                            << QStringLiteral("Удалить (Ctrl+Del)");
+  QTest::newRow("hint only") << QStringLiteral("Переместить вверх") << 0
+                             << QStringLiteral("Переместить вверх");
+  QTest::newRow("shortcut without hint") << QString() << 16462 << QString();
+}
+
+void UpdateCycleTest::tooltipTexts() {
+  QFETCH(QString, hint);
+  QFETCH(int, shortCut);
+  QFETCH(QString, tooltip);
+  TAction action(nullptr, QStringLiteral("actTest"));
+  action.Hint = hint;
+  action.ShortCut = static_cast<std::uint16_t>(shortCut);
+  QCOMPARE(TooltipText(action), tooltip);
+}
+
+void UpdateCycleTest::tooltipShownByButtonsWithHintsOnly() {
+  TFixture f;
+  QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+  auto sendToolTip = [](QWidget* button) {
+    const QPoint local = button->rect().center();
+    QHelpEvent event(QEvent::ToolTip, local, button->mapToGlobal(local));
+    QApplication::sendEvent(button, &event);
+  };
+  sendToolTip(f.buttons[1]);
+  QTRY_VERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), QStringLiteral("Открыть (Ctrl+O)"));
+  sendToolTip(f.buttons[0]);  // New: no hint, so no tooltip
+  QTRY_VERIFY(!QToolTip::isVisible());
+  sendToolTip(f.buttons[2]);
+  QTRY_COMPARE(QToolTip::text(), QStringLiteral("Сохранить"));
+  // It goes away by itself.
+  QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 4000);
+}
+
+QTEST_MAIN(UpdateCycleTest)
+#include "UpdateCycleTest.moc"

@@ -1,15 +1,186 @@
-// File commands: New, Open, Save, Save As, Exit and the close query.
+// File commands: New, Open, Save, Save As, Exit and the close query. Errors of
+// the reader and writer are not caught here: they end the command and reach
+// the application's error box with their own message.
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSessionManager>
+#include <string>
 
+#include "main/FileRules.h"
 #include "main/frmMain.h"
+#include "outline/TreeNodes.h"
+#include "toolkit/MessageBoxes.h"
+#include "toolkit/TextCodec.h"
+#include "toolkit/TreeView.h"
 
-void TfrmMain::actFileNewExecute(QObject*) {}
-void TfrmMain::actFileNewUpdate(QObject*) {}
-void TfrmMain::actFileOpenExecute(QObject*) {}
-void TfrmMain::actFileSaveExecute(QObject*) {}
-void TfrmMain::actFileSaveUpdate(QObject*) {}
-void TfrmMain::actSaveAsExecute(QObject*) {}
-void TfrmMain::actSaveAsUpdate(QObject*) {}
-void TfrmMain::actExitExecute(QObject*) {}
-void TfrmMain::FormCloseQuery(QObject*, bool& CanClose) { CanClose = true; }
-void TfrmMain::SessionCommitRequest(QSessionManager&) {}
+namespace {
+
+std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Both dialogs offer outline text files only and take whatever full path the
+// user gives: the file need not exist, and an existing one is replaced
+// without a question. Title and folder stay the dialog's own.
+QFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
+  auto* dialog = new QFileDialog(owner);
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+  dialog->setDefaultSuffix(QStringLiteral("txt"));
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog->setSizeGripEnabled(true);
+  return dialog;
+}
+
+// Shows the dialog; the chosen full path, or an empty string when cancelled.
+QString RunFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
+}
+
+// Qt's own dialog keeps the last name in its name field; the desktop's
+// dialogs start from the names we preselect, and the open dialog never has
+// one.
+void ClearFileName(QFileDialog& dialog) {
+  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
+}
+
+// Watches an outline for any change while a file is read into it: a read
+// that failed after it began replacing the outline leaves part of another
+// file behind.
+class TChangeWatch final : public TTreeObserver {
+ public:
+  explicit TChangeWatch(TTreeNodes& nodes) : m_nodes(nodes) { m_nodes.AddObserver(this); }
+  ~TChangeWatch() override { m_nodes.RemoveObserver(this); }
+  TChangeWatch(const TChangeWatch&) = delete;
+  TChangeWatch& operator=(const TChangeWatch&) = delete;
+
+  bool Changed() const noexcept { return m_changed; }
+
+  void NodeAboutToBeInserted(TTreeNode*, int) override { m_changed = true; }
+  void NodeInserted(TTreeNode*) override { m_changed = true; }
+  void NodeAboutToBeRemoved(TTreeNode*) override { m_changed = true; }
+  void NodeRemoved(TTreeNode*, int) override { m_changed = true; }
+  void NodeAboutToBeMoved(TTreeNode*, TTreeNode*, int) override { m_changed = true; }
+  void NodeMoved(TTreeNode*) override { m_changed = true; }
+  void TextChanged(TTreeNode*) override { m_changed = true; }
+  void ExpandedChanged(TTreeNode*) override {}
+  void SelectionChanged(TTreeNode*, TTreeNode*) override {}
+  void AboutToBeCleared() override { m_changed = true; }
+  void Cleared() override { m_changed = true; }
+  void UpdateBegun() override {}
+  void UpdateEnded() override {}
+
+ private:
+  TTreeNodes& m_nodes;
+  bool m_changed = false;
+};
+
+}  // namespace
+
+void TfrmMain::actFileNewExecute(QObject*) {
+  SetFileName(DefaultFileName);
+  FModified = false;
+  TreeView->Items().Clear();
+  TreeView->SetEncoding(TTextEncoding::Utf8);
+}
+
+void TfrmMain::actFileNewUpdate(QObject*) {
+  actFileNew->SetEnabled(FileNewEnabled(FFileName, FModified));
+}
+
+void TfrmMain::actFileOpenExecute(QObject*) {
+  if (!OpenDialog) OpenDialog = MakeFileDialog(this, QFileDialog::AcceptOpen);
+  ClearFileName(*OpenDialog);
+  const QString path = RunFileDialog(*OpenDialog);
+  if (path.isEmpty()) return;
+
+  int answer = mrNone;
+  if (FModified) {
+    answer = ConfirmationBox(SavePromptText(FFileName));
+    if (answer == mrYes) actFileSave->Execute();
+  }
+  if (!MayDropDocument(FModified, answer)) return;
+
+  {
+    TChangeWatch watch(TreeView->Items());
+    try {
+      TreeView->LoadFromFile(FileSystemPath(path));
+    } catch (...) {
+      // The outline now holds part of the chosen file. It must not be saved
+      // over the previous document's file, so it becomes an unnamed, modified
+      // document; the error goes on to the error box.
+      if (watch.Changed()) {
+        SetFileName(DefaultFileName);
+        FModified = true;
+      }
+      throw;
+    }
+  }
+  SetFileName(path);
+  FModified = false;
+  TTreeNodes& items = TreeView->Items();
+  if (items.GetCount() > 0) items.GetNodeFromIndex(0)->SetSelected(true);
+}
+
+void TfrmMain::actFileSaveExecute(QObject*) {
+  if (SaveNeedsName(FFileName)) {
+    actSaveAs->Execute();
+    return;
+  }
+  TreeView->SaveToFile(FileSystemPath(FFileName));
+  FModified = false;
+}
+
+void TfrmMain::actFileSaveUpdate(QObject*) { actFileSave->SetEnabled(FileSaveEnabled(FModified)); }
+
+void TfrmMain::actSaveAsExecute(QObject*) {
+  if (!SaveDialog) SaveDialog = MakeFileDialog(this, QFileDialog::AcceptSave);
+  ClearFileName(*SaveDialog);
+  SaveDialog->selectFile(FFileName);
+  const QString path = RunFileDialog(*SaveDialog);
+  if (path.isEmpty()) return;
+  TreeView->SaveToFile(FileSystemPath(path));
+  SetFileName(path);
+  FModified = false;
+}
+
+void TfrmMain::actSaveAsUpdate(QObject*) {
+  actSaveAs->SetEnabled(SaveAsEnabled(FFileName, FModified));
+}
+
+// Closing goes through the close query like the close box does.
+void TfrmMain::actExitExecute(QObject*) { close(); }
+
+void TfrmMain::FormCloseQuery(QObject*, bool& CanClose) {
+  int answer = mrNone;
+  if (FModified) {
+    answer = ConfirmationBox(SavePromptText(FFileName));
+    if (answer == mrYes) actFileSave->Execute();
+  }
+  CanClose = MayDropDocument(FModified, answer);
+}
+
+// The desktop session is ending: the same question as on closing, and an
+// answer that keeps the window open stops the logout. A session manager that
+// does not let us ask gets the logout stopped while there are unsaved
+// changes, since dropping them unasked would lose the user's work.
+void TfrmMain::SessionCommitRequest(QSessionManager& manager) {
+  if (!FModified) return;
+  if (!manager.allowsInteraction()) {
+    manager.cancel();
+    return;
+  }
+  bool canClose = false;
+  try {
+    FormCloseQuery(this, canClose);
+  } catch (...) {
+    // A save that failed: the window would not close, so neither may the
+    // session end; the error still reaches the error box.
+    manager.cancel();
+    manager.release();
+    throw;
+  }
+  if (!canClose) manager.cancel();
+  manager.release();
+}

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,7 @@ class TestAbtBox : public QObject {
   void layout_data();
   void layout();
   void textsFitTheirLabels();
+  void centredOnTheScreen();
   void keysAndButtons_data();
   void keysAndButtons();
   void modalRunIgnoresEscAndEndsOnEnter();
@@ -55,6 +57,7 @@ void TestAbtBox::boxSettings() {
   TdlgAbout box(nullptr);
   QCOMPARE(box.objectName(), QStringLiteral("dlgAbout"));
   QCOMPARE(box.windowTitle(), QStringLiteral("О программе"));
+  QCOMPARE(box.font().pixelSize(), 11);
   // Fixed size, and only the close button on the title bar.
   QCOMPARE(box.minimumSize(), QSize(298, 123));
   QCOMPARE(box.maximumSize(), QSize(298, 123));
@@ -111,6 +114,19 @@ void TestAbtBox::textsFitTheirLabels() {
     const QFontMetrics metrics(label->font());
     QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
   }
+}
+
+void TestAbtBox::centredOnTheScreen() {
+  // On the screen, not over its owner as Qt places dialogs by default.
+  QWidget owner;
+  owner.setGeometry(10, 10, 200, 150);
+  owner.show();
+  TdlgAbout box(&owner);
+  box.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&box));
+  const QPoint offset = box.geometry().center() - box.screen()->availableGeometry().center();
+  QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+           qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 // How the box was asked to close, and whether it closed.

@@ -1,0 +1,419 @@
+// The move and view commands in the main window: run through their actions
+// as a key or a menu runs them, on small outlines written as indented text,
+// with the dialogs answered as a user would answer them.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "OutlineShape.h"
+#include "dialogs/SelNode.h"
+#include "main/MoveRules.h"
+#include "main/frmMain.h"
+#include "toolkit/TreeView.h"
+
+using OutlineShape::At;
+using OutlineShape::Build;
+using OutlineShape::Shape;
+
+namespace {
+
+// Answers the next modal window that opens; it is handed over once visible.
+class TModalAnswer {
+ public:
+  explicit TModalAnswer(std::function<void(QWidget*)> answer) : m_answer(std::move(answer)) {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      m_timer.stop();
+      m_answered = true;
+      m_answer(modal);
+    });
+    m_timer.start();
+  }
+  bool Answered() const { return m_answered; }
+
+ private:
+  std::function<void(QWidget*)> m_answer;
+  QTimer m_timer;
+  bool m_answered = false;
+};
+
+// Records the override cursor each time a node opens or closes.
+class TCursorWatch : public TTreeObserver {
+ public:
+  QList<int> shapes;
+  void ExpandedChanged(TTreeNode*) override {
+    const QCursor* cursor = QApplication::overrideCursor();
+    shapes << (cursor != nullptr ? int(cursor->shape()) : -1);
+  }
+  void NodeAboutToBeInserted(TTreeNode*, int) override {}
+  void NodeInserted(TTreeNode*) override {}
+  void NodeAboutToBeRemoved(TTreeNode*) override {}
+  void NodeRemoved(TTreeNode*, int) override {}
+  void NodeAboutToBeMoved(TTreeNode*, TTreeNode*, int) override {}
+  void NodeMoved(TTreeNode*) override {}
+  void TextChanged(TTreeNode*) override {}
+  void SelectionChanged(TTreeNode*, TTreeNode*) override {}
+  void AboutToBeCleared() override {}
+  void Cleared() override {}
+  void UpdateBegun() override {}
+  void UpdateEnded() override {}
+};
+
+}  // namespace
+
+class MoveCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void rules_data();
+  void rules();
+  void moves_data();
+  void moves();
+  void levelDownCancelled_data();
+  void levelDownCancelled();
+  void expandAndCollapseFully();
+  void pictures();
+  void font();
+  void background();
+
+ private:
+  TTreeNodes& Items() { return m_window->TreeView->Items(); }
+  TTreeNode* Select(int index) {
+    TTreeNode* node = At(Items(), index);
+    if (node != nullptr) node->SetSelected(true);
+    return node;
+  }
+  TAction* Action(const QString& name) { return m_window->findChild<TAction*>(name); }
+
+  TfrmMain* m_window = nullptr;
+};
+
+void MoveCommandsTest::init() {
+  m_window = new TfrmMain;
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void MoveCommandsTest::cleanup() {
+  m_window->FModified = false;  // no save prompt on the way out
+  delete m_window;
+  m_window = nullptr;
+}
+
+void MoveCommandsTest::rules_data() {
+  QTest::addColumn<QString>("outline");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QString>("enabled");  // Up, Down, Left, Right, Expand, Collapse
+
+  QTest::newRow("nothing selected") << "A\nB" << -1 << "------";
+  QTest::newRow("first of two") << "A\nB" << 0 << "-D-R--";
+  QTest::newRow("last of two") << "A\nB" << 1 << "U--R--";
+  QTest::newRow("only child") << "P\n\tA" << 1 << "--LR--";
+  QTest::newRow("collapsed parent") << "P\n\tA" << 0 << "---REC";
+  QTest::newRow("expanded parent") << "+P\n\tA" << 0 << "---REC";
+}
+
+void MoveCommandsTest::rules() {
+  QFETCH(QString, outline);
+  QFETCH(int, selected);
+  QFETCH(QString, enabled);
+  Build(Items(), outline);
+  Select(selected);
+  QString actual;
+  const char* names[] = {"actNodeUp",    "actNodeDown", "actNodeLeft",
+                         "actNodeRight", "actExpand",   "actCollapse"};
+  const char marks[] = "UDLREC";
+  for (int i = 0; i < 6; ++i) {
+    TAction* action = Action(QString::fromLatin1(names[i]));
+    QVERIFY2(action != nullptr, names[i]);
+    action->Update();
+    actual += action->Enabled() ? QChar::fromLatin1(marks[i]) : QLatin1Char('-');
+  }
+  QCOMPARE(actual, enabled);
+}
+
+void MoveCommandsTest::moves_data() {
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<int>("line");  // the dialog's line chosen for a level down
+  QTest::addColumn<QString>("after");
+
+  QTest::newRow("up among children")
+      << "+P\n\tA\n\t+B\n\t\tB1" << 2 << "actNodeUp" << -1 << "+P\n\tB\n\t\tB1\n\tA";
+  QTest::newRow("down among roots")
+      << "+A\n\tA1\nB\nC" << 0 << "actNodeDown" << -1 << "B\nA\n\tA1\nC";
+  QTest::newRow("down to the end") << "A\nB\nC" << 1 << "actNodeDown" << -1 << "A\nC\nB";
+  QTest::newRow("left to the last root")
+      << "+P\n\t+A\n\t\tA1\n\tX\nQ" << 1 << "actNodeLeft" << -1 << "+P\n\tX\nQ\nA\n\tA1";
+  QTest::newRow("left of an only child") << "+P\n\tA" << 1 << "actNodeLeft" << -1 << "P\nA";
+  QTest::newRow("right under the second equal text")
+      << "X\n+N\n\tN1\nX" << 1 << "actNodeRight" << 1 << "X\n+X\n\tN\n\t\tN1";
+  QTest::newRow("right among children")
+      << "+P\n\tA\n\t\tA1\n\tB" << 3 << "actNodeRight" << 0 << "+P\n\t+A\n\t\tA1\n\t\tB";
+}
+
+void MoveCommandsTest::moves() {
+  QFETCH(QString, before);
+  QFETCH(int, selected);
+  QFETCH(QString, action);
+  QFETCH(int, line);
+  QFETCH(QString, after);
+  Build(Items(), before);
+  TTreeNode* node = Select(selected);
+  TTreeView* view = m_window->TreeView;
+  QAbstractItemModel* model = view->model();
+  QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+  // A level down lists the node's siblings without the node.
+  QStringList siblings;
+  for (TTreeNode* sibling : MoveRules::LowerLevelCandidates(Items(), node))
+    siblings << QString::fromStdString(std::string(sibling->Text()));
+  QStringList lines;
+  TModalAnswer answer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    for (int i = 0; i < dialog->lboxNodes->count(); ++i)
+      lines << dialog->lboxNodes->item(i)->text();
+    dialog->lboxNodes->item(line)->setSelected(true);
+    dialog->Button1->click();
+  });
+  QVERIFY(Action(action)->Execute());
+  QCOMPARE(answer.Answered(), line >= 0);
+  if (line >= 0) QCOMPARE(lines, siblings);
+
+  QCOMPARE(Shape(Items()), after);
+  QVERIFY(m_window->FModified);
+  QCOMPARE(view->GetSelection(), node);
+  // The view followed with a move, not a reset, and agrees with the outline.
+  QCOMPARE(reset.count(), 0);
+  QCOMPARE(moved.count(), 1);
+  const QModelIndex index = view->IndexOf(node);
+  QCOMPARE(view->NodeAt(index), node);
+  QCOMPARE(view->currentIndex(), index);
+  QVERIFY(!view->isExpanded(index));
+  if (node->GetParent() != nullptr) QVERIFY(view->isExpanded(view->IndexOf(node->GetParent())));
+  QApplication::processEvents();
+  QVERIFY(view->viewport()->rect().intersects(view->visualRect(index)));
+}
+
+void MoveCommandsTest::levelDownCancelled_data() {
+  QTest::addColumn<QString>("outline");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QString>("how");  // Escape, Button2, close
+
+  QTest::newRow("only root, Button2") << "A" << 0 << "Button2";
+  QTest::newRow("only child, Escape") << "+P\n\tA" << 1 << "Escape";
+  QTest::newRow("line chosen, Escape") << "A\nB\nC" << 1 << "Escape";
+  QTest::newRow("line chosen, close box") << "A\nB\nC" << 1 << "close";
+}
+
+void MoveCommandsTest::levelDownCancelled() {
+  QFETCH(QString, outline);
+  QFETCH(int, selected);
+  QFETCH(QString, how);
+  Build(Items(), outline);
+  Select(selected);
+  bool okEnabled = true;
+  TModalAnswer answer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
+    QVERIFY(dialog != nullptr);
+    okEnabled = dialog->Button1->isEnabled();
+    if (dialog->lboxNodes->count() > 0) dialog->lboxNodes->item(0)->setSelected(true);
+    if (how == QLatin1String("Escape"))
+      QTest::keyClick(dialog->lboxNodes, Qt::Key_Escape);
+    else if (how == QLatin1String("Button2"))
+      dialog->Button2->click();
+    else
+      dialog->close();
+  });
+  QVERIFY(Action(QStringLiteral("actNodeRight"))->Execute());
+  QVERIFY(answer.Answered());
+  QVERIFY(!okEnabled);  // nothing chosen when it opens
+  QCOMPARE(Shape(Items()), outline);
+  QVERIFY(!m_window->FModified);
+  // The dialog was freed with the command.
+  QCOMPARE(m_window->findChildren<TdlgSelectNode*>().size(), 0);
+}
+
+void MoveCommandsTest::expandAndCollapseFully() {
+  Build(Items(), "A\n\tB\n\t\tC\n\t\t\tD\n\t\tC2\n\tE\nF\n\tF1");
+  TTreeNode* a = Select(0);
+  a->Collapse(false);
+  TTreeView* view = m_window->TreeView;
+  TCursorWatch watch;
+  Items().AddObserver(&watch);
+
+  QVERIFY(Action(QStringLiteral("actExpand"))->Execute());
+  QCOMPARE(Shape(Items()), QStringLiteral("+A\n\t+B\n\t\t+C\n\t\t\tD\n\t\tC2\n\tE\nF\n\tF1"));
+  for (TTreeNode* node = a; node != Items().GetNodeFromIndex(6); node = node->GetNext())
+    QCOMPARE(view->isExpanded(view->IndexOf(node)), node->GetChildren());
+  QVERIFY(!watch.shapes.isEmpty());
+  QCOMPARE(watch.shapes, QList<int>(watch.shapes.size(), int(Qt::WaitCursor)));
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+  watch.shapes.clear();
+  QVERIFY(Action(QStringLiteral("actCollapse"))->Execute());
+  QCOMPARE(Shape(Items()), QStringLiteral("A\n\tB\n\t\tC\n\t\t\tD\n\t\tC2\n\tE\nF\n\tF1"));
+  QCOMPARE(watch.shapes, QList<int>(3, int(Qt::WaitCursor)));
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QCOMPARE(view->GetSelection(), a);
+  QVERIFY(!view->isExpanded(view->IndexOf(a)));
+  // One level open again: the child shows closed.
+  a->Expand(false);
+  view->OnGetImageIndex(view, a->GetItem(0));
+  QCOMPARE(a->GetItem(0)->ImageIndex(), 1);
+  Items().RemoveObserver(&watch);
+  QVERIFY(!m_window->FModified);
+}
+
+void MoveCommandsTest::pictures() {
+  Build(Items(), "P\n\tA\nQ\n\tQ1");
+  TTreeView* view = m_window->TreeView;
+  QVERIFY(view->OnGetImageIndex && view->OnGetSelectedIndex);
+  auto pictures = [&](TTreeNode* node) {
+    node->SetImageIndex(-1);
+    node->SetSelectedIndex(-1);
+    view->OnGetImageIndex(view, node);
+    view->OnGetSelectedIndex(view, node);
+    return QPair<int, int>(node->ImageIndex(), node->SelectedIndex());
+  };
+  TTreeNode* p = Items().GetNodeFromIndex(0);
+  TTreeNode* a = Items().GetNodeFromIndex(1);
+  TTreeNode* q = Items().GetNodeFromIndex(2);
+  QCOMPARE(pictures(a), qMakePair(0, 0));
+  QCOMPARE(pictures(p), qMakePair(1, 1));
+  p->SetSelected(true);
+  p->Expand(false);
+  QCOMPARE(pictures(p), qMakePair(2, 2));  // the same when selected
+  // Moved away: a leaf again.
+  a->SetSelected(true);
+  QVERIFY(Action(QStringLiteral("actNodeLeft"))->Execute());
+  QCOMPARE(pictures(p), qMakePair(0, 0));
+  // The last child deleted: a leaf, and Expand fully is off while it is selected.
+  q->Expand(false);
+  q->GetItem(0)->Delete();
+  q->SetSelected(true);
+  QCOMPARE(pictures(q), qMakePair(0, 0));
+  TAction* expand = Action(QStringLiteral("actExpand"));
+  expand->Update();
+  QVERIFY(!expand->Enabled());
+}
+
+void MoveCommandsTest::font() {
+  Build(Items(), "A\nB");
+  TTreeView* view = m_window->TreeView;
+  // An installed typeface, so that the dialog can show it as it is.
+  QFont before(QStringLiteral("DejaVu Sans"), 11);
+  before.setItalic(true);
+  view->setFont(before);
+  QFont shown;
+  QFont wanted(QStringLiteral("DejaVu Serif"), 17);
+  wanted.setBold(true);
+  wanted.setUnderline(true);
+  wanted.setStrikeOut(true);
+  {
+    TModalAnswer answer([&](QWidget* modal) {
+      auto* fonts = modal->findChild<QFontDialog*>();
+      auto* colours = modal->findChild<QComboBox*>(QStringLiteral("FontColour"));
+      QVERIFY(fonts != nullptr && colours != nullptr);
+      shown = fonts->currentFont();
+      fonts->setCurrentFont(wanted);
+      colours->setCurrentIndex(colours->findText(QStringLiteral("Красный")));
+      QMetaObject::invokeMethod(modal, "accept");
+    });
+    QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+    QVERIFY(answer.Answered());
+  }
+  QCOMPARE(shown.family(), before.family());
+  QCOMPARE(shown.pointSize(), before.pointSize());
+  QVERIFY(shown.italic());
+  QCOMPARE(view->font().family(), wanted.family());
+  QCOMPARE(view->font().pointSize(), 17);
+  QVERIFY(view->font().bold() && view->font().underline() && view->font().strikeOut());
+  QCOMPARE(view->FontColor(), QColor(Qt::red));
+  QVERIFY(!m_window->FModified);
+
+  // Cancel changes nothing.
+  {
+    TModalAnswer answer([&](QWidget* modal) {
+      modal->findChild<QFontDialog*>()->setCurrentFont(before);
+      modal->findChild<QComboBox*>(QStringLiteral("FontColour"))->setCurrentIndex(0);
+      QMetaObject::invokeMethod(modal, "reject");
+    });
+    QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  }
+  QCOMPARE(view->font().pointSize(), 17);
+  QCOMPARE(view->FontColor(), QColor(Qt::red));
+}
+
+void MoveCommandsTest::background() {
+  QString lines;
+  for (int i = 0; i < 60; ++i)
+    lines +=
+        QStringLiteral("node %1 with a long text, long enough to need the whole width\n").arg(i);
+  Build(Items(), lines);
+  TTreeView* view = m_window->TreeView;
+  TTreeNode* selected = Select(40);
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+  QApplication::processEvents();
+  TTreeNode* top = view->NodeAt(view->indexAt(QPoint(2, 2)));
+  QVERIFY(top != nullptr);
+  const QColor before = view->BackgroundColor();
+
+  auto run = [&](const QColor& pick, int custom, const QColor& customColour, bool ok) {
+    QColor shown;
+    TModalAnswer answer([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QColorDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      shown = dialog->currentColor();
+      QColorDialog::setCustomColor(custom, customColour);
+      dialog->setCurrentColor(pick);
+      QMetaObject::invokeMethod(dialog, ok ? "accept" : "reject");
+    });
+    if (!Action(QStringLiteral("actBackground"))->Execute()) return QColor();
+    return shown;
+  };
+
+  QCOMPARE(run(QColor(0x20, 0x80, 0x40), 0, QColor(0x11, 0x22, 0x33), true).rgb(), before.rgb());
+  QCOMPARE(view->BackgroundColor(), QColor(0x20, 0x80, 0x40));
+  QCOMPARE(view->GetSelection(), selected);
+  QCOMPARE(view->NodeAt(view->indexAt(QPoint(2, 2))), top);
+  QCOMPARE(Items().GetCount(), 60);
+  QVERIFY(!m_window->FModified);
+
+  // Cancelled: the background stays and the custom colour defined in it is
+  // dropped; the one kept with OK is offered again.
+  QCOMPARE(run(Qt::yellow, 1, QColor(0x44, 0x55, 0x66), false), QColor(0x20, 0x80, 0x40));
+  QCOMPARE(view->BackgroundColor(), QColor(0x20, 0x80, 0x40));
+  QColor offered0, offered1;
+  {
+    TModalAnswer answer([&](QWidget* modal) {
+      offered0 = QColorDialog::customColor(0);
+      offered1 = QColorDialog::customColor(1);
+      QMetaObject::invokeMethod(modal, "reject");
+    });
+    QVERIFY(Action(QStringLiteral("actBackground"))->Execute());
+  }
+  QCOMPARE(offered0, QColor(0x11, 0x22, 0x33));
+  QVERIFY(offered1 != QColor(0x44, 0x55, 0x66));
+}
+
+QTEST_MAIN(MoveCommandsTest)
+#include "MoveCommandsTest.moc"

@@ -172,6 +172,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   dispatcher->BeforeCommand = [this] {
     if (TreeView->IsEditing()) TreeView->EndEdit(true);
   };
+  // The in-place editor leaves command keys to the window, also those it
+  // would take itself (Ctrl+Del).
+  TreeView->IsCommandKey = [dispatcher](QKeyEvent* event) {
+    return dispatcher->IsShortcut(*event);
+  };
 
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
     TApplication::Guarded([&] { SessionCommitRequest(manager); });

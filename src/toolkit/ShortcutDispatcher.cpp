@@ -74,6 +74,18 @@ bool TShortcutDispatcher::Dispatch(std::uint16_t shortCut) {
   return false;
 }
 
+bool TShortcutDispatcher::IsShortcut(const QKeyEvent& event) const {
+  const std::uint16_t shortCut = ShortCutFromKeyEvent(event);
+  if (shortCut == 0) return false;
+  if (MatchInMenu(m_popupMenu, shortCut) != nullptr) return true;
+  if (m_mainMenu)
+    for (const QAction* top : m_mainMenu->actions())
+      if (MatchInMenu(top->menu(), shortCut) != nullptr) return true;
+  for (const TAction* action : m_actions)
+    if (action->ShortCut == shortCut) return true;
+  return false;
+}
+
 bool TShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);

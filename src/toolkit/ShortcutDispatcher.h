@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -34,6 +35,8 @@ class TShortcutDispatcher : public QObject {
   // Matches a stored key code as a key press would; true when it matched,
   // whether or not the command ran.
   bool Dispatch(std::uint16_t shortCut);
+  // Whether a key press is one of the window's shortcuts.
+  bool IsShortcut(const QKeyEvent& event) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

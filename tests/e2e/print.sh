@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Prints an outline with Ctrl+P and the print dialog's defaults through a
+# private CUPS server whose default queue is a cups-pdf printer, waits for
+# the whole PDF and reads its text back: the title (the file name), an empty
+# line, then the nodes the tree shows, five spaces deeper per level. Then,
+# with the queue removed, Ctrl+P shows the notice instead of the dialog and
+# nothing is printed. Usage: print.sh PATH-TO-KARMOLA
+source "$(dirname "$0")/lib.sh"
+program=$1
+
+if [[ $EUID -ne 0 ]]; then
+  echo "SKIP: e2e_print starts its own CUPS server and needs root (running as $(id -un))"
+  exit 77
+fi
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+for need in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$ppd"; do
+  [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh installs cups and printer-driver-cups-pdf)"
+done
+for tool in lpadmin lpstat pdftotext pdfinfo; do
+  command -v "$tool" >/dev/null || e2e_fail "$tool is missing (cups-client, poppler-utils)"
+done
+
+# --- A private CUPS server: its own configuration, spool and socket ---
+spooler="$E2E_TMP/cups"
+socket="$spooler/cups.sock"
+CUPSD_PID=""
+mkdir -p "$spooler"/{etc,spool/tmp,cache,state,log}
+chmod 0755 "$E2E_TMP" "$spooler"
+cat >"$spooler/cupsd.conf" <<CONF
+LogLevel warn
+Listen $socket
+Browsing Off
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat >"$spooler/cups-files.conf" <<CONF
+ServerRoot $spooler/etc
+RequestRoot $spooler/spool
+TempDir $spooler/spool/tmp
+CacheDir $spooler/cache
+StateDir $spooler/state
+ErrorLog $spooler/log/error_log
+AccessLog $spooler/log/access_log
+PageLog $spooler/log/page_log
+SystemGroup root
+CONF
+cp "$spooler/cupsd.conf" "$spooler/etc/"
+
+stop_spooler() {
+  if [[ -n "$CUPSD_PID" ]]; then
+    kill "$CUPSD_PID" 2>/dev/null || true
+    wait "$CUPSD_PID" 2>/dev/null || true
+    CUPSD_PID=""
+  fi
+}
+trap 'stop_spooler; e2e_cleanup' EXIT
+
+/usr/sbin/cupsd -f -c "$spooler/cupsd.conf" -s "$spooler/cups-files.conf" &
+CUPSD_PID=$!
+export CUPS_SERVER="$socket"
+for _ in $(seq 100); do
+  lpstat -r 2>/dev/null | grep -q "is running" && break
+  sleep 0.1
+done
+lpstat -r 2>/dev/null | grep -q "is running" ||
+  e2e_fail "the CUPS server did not start: $(tail -5 "$spooler/log/error_log" 2>/dev/null)"
+
+queue=KarmolaPDF
+lpadmin -p "$queue" -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
+lpadmin -d "$queue"
+[[ "$(lpstat -d)" == *"$queue"* ]] || e2e_fail "the PDF queue is not the default: $(lpstat -d)"
+
+# cups-pdf writes into the job owner's ~/PDF; the program's own HOME is a
+# private one, so that no personal lpoptions choose another printer.
+out_dir="$(getent passwd "$(id -un)" | cut -d: -f6)/PDF"
+marker="$E2E_TMP/started"
+touch "$marker"
+sleep 1
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+
+new_pdfs() { find "$out_dir" -maxdepth 1 -name '*.pdf' -newer "$marker" 2>/dev/null || true; }
+
+# A PDF is whole once it ends with %%EOF, its size stays put and pdfinfo
+# reads it.
+wait_whole_pdf() {
+  local file size last=-1
+  for _ in $(seq 300); do
+    file=$(new_pdfs | head -n 1)
+    if [[ -n "$file" && -s "$file" ]]; then
+      size=$(stat -c %s "$file")
+      if [[ "$size" == "$last" ]] && tail -c 64 "$file" | grep -q '%%EOF' &&
+        pdfinfo "$file" >/dev/null 2>&1; then
+        echo "$file"
+        return 0
+      fi
+      last=$size
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+rename_selected() {
+  e2e_keys "$win" F2
+  e2e_keys "$win" ctrl+a
+  e2e_type "$1"
+  e2e_keys "$win" Return
+}
+
+# --- First run: the outline printed through the queue ---
+e2e_start_x
+e2e_start_program "$program"
+win=$(e2e_wait_window "Karmola-" 10)
+
+# Alpha > Beta > (Gamma, Delta), all open, then the root Omega.
+e2e_keys "$win" F11
+rename_selected Alpha
+e2e_keys "$win" F12
+rename_selected Beta
+e2e_keys "$win" F12
+rename_selected Gamma
+e2e_keys "$win" F11
+rename_selected Delta
+e2e_keys "$win" Home F11
+rename_selected Omega
+
+e2e_keys "$win" ctrl+p
+dialog=$(e2e_wait_window "Печать дерева" 10) || e2e_fail "Ctrl+P showed no print dialog"
+sleep 0.3
+e2e_keys "$dialog" Return
+e2e_wait_gone "Печать дерева" 10 || e2e_fail "the print dialog stayed open"
+
+pdf=$(wait_whole_pdf) ||
+  e2e_fail "no whole PDF in $out_dir; jobs: $(lpstat -W all -o 2>&1); log: $(tail -5 "$spooler/log/error_log")"
+text=$(pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//')
+rm -f "$pdf"
+mapfile -t lines < <(printf '%s\n' "$text" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')
+expected=("БезИмени.txt" "" Alpha Beta Gamma Delta Omega)
+[[ ${#lines[@]} -eq ${#expected[@]} ]] ||
+  e2e_fail "printed ${#lines[@]} lines, expected ${#expected[@]}: $(printf '[%s] ' "${lines[@]}")"
+indent=()
+for i in "${!expected[@]}"; do
+  got="${lines[$i]}"
+  [[ "${got#"${got%%[![:space:]]*}"}" == "${expected[$i]}" ]] ||
+    e2e_fail "line $i reads '$got', expected '${expected[$i]}'"
+  lead="${got%%[![:space:]]*}"
+  indent[$i]=${#lead}
+done
+# The title and the roots at the left edge; each level further right, the
+# two siblings at the same place.
+(( indent[0] == 0 && indent[2] == 0 && indent[6] == 0 )) || e2e_fail "indents ${indent[*]}"
+(( indent[3] > 0 && indent[4] > indent[3] && indent[5] == indent[4] )) ||
+  e2e_fail "indents ${indent[*]}"
+echo "printed: $(printf '[%s] ' "${lines[@]}")"
+
+kill "$E2E_PPID" 2>/dev/null || true
+wait "$E2E_PPID" 2>/dev/null || true
+E2E_PPID=""
+
+# --- Second run: no printer on the system ---
+lpadmin -x "$queue"
+[[ -z "$(lpstat -e 2>/dev/null)" ]] || e2e_fail "queues left: $(lpstat -e)"
+touch "$marker"
+sleep 1
+e2e_start_program "$program"
+win=$(e2e_wait_window "Karmola-" 10)
+e2e_keys "$win" F11
+e2e_keys "$win" ctrl+p
+# The notice box carries the application title alone; the dialog never shows.
+notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "Ctrl+P without printers showed no notice"
+xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&
+  e2e_fail "the print dialog opened without printers"
+e2e_keys "$notice" Return
+e2e_wait_gone "^Karmola$" 10 || e2e_fail "the notice stayed open"
+sleep 2
+[[ -z "$(new_pdfs)" ]] || e2e_fail "something was printed without printers: $(new_pdfs)"
+[[ -z "$(lpstat -W all -o 2>/dev/null)" ]] || e2e_fail "jobs without printers: $(lpstat -W all -o)"
+
+stop_spooler
+echo "e2e_print: passed"

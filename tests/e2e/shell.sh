@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The shell as a user meets it: the caption of a new document, a disabled
+# shortcut doing nothing, a click on the "Новый узел" tool button, and
+# Alt+X asking first: Esc keeps the window, Tab to "Нет" and Enter closes it.
+# Usage: shell.sh PATH-TO-KARMOLA
+source "$(dirname "$0")/lib.sh"
+program=$1
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+
+e2e_start_x
+e2e_start_program "$program"
+win=$(e2e_wait_window "Karmola-" 10)
+[[ "$(e2e_window_name "$win")" == "Karmola-[БезИмени.txt]" ]] ||
+  e2e_fail "caption is '$(e2e_window_name "$win")'"
+
+# An empty outline: Delete is disabled, so its shortcut asks nothing.
+e2e_keys "$win" ctrl+Delete
+sleep 0.5
+e2e_wait_window "Подтверждение" 1 >/dev/null && e2e_fail "Ctrl+Del asked on an empty outline"
+
+# The "Новый узел" button: the fifth button, after a separator and Print.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove $((X + 2 + 108 + 11)) $((Y + 29)) click 1
+sleep 0.5
+
+# The outline changed, so Alt+X asks first.
+e2e_keys "$win" alt+x
+box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not ask after the button added a node"
+e2e_keys "$box" Escape
+e2e_wait_gone "Подтверждение" 5 || e2e_fail "Esc did not close the confirmation box"
+sleep 0.3
+kill -0 "$E2E_PPID" || e2e_fail "Esc (Отмена) closed the program"
+
+# Again, now Tab to "Нет" and Enter: the focused button answers, the
+# program ends without saving.
+e2e_keys "$win" alt+x
+box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not ask the second time"
+e2e_keys "$box" Tab Return
+e2e_wait_exit 10 || e2e_fail "Tab and Enter on the confirmation box did not close the program"
+echo "e2e_shell: ok"

@@ -25,6 +25,7 @@ struct TTreeView::Private {
   bool labelPressed = false;
   QPersistentModelIndex labelIndex;
   QTimer editTimer;
+  bool inFocusIn = false;
 };
 
 TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Private>()) {
@@ -175,7 +176,7 @@ void TTreeView::currentChanged(const QModelIndex& current, const QModelIndex& pr
   d->editTimer.stop();
   TTreeNode* node = NodeAt(current);
   // During a change of the outline the outline decides the selection.
-  if (!node || d->model->IsChanging()) return;
+  if (!node || d->model->IsChanging() || d->inFocusIn) return;
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   if (!node->GetSelected()) node->SetSelected(true);
@@ -309,6 +310,15 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTreeView::keyPressEvent(event);
+}
+
+void TTreeView::focusInEvent(QFocusEvent* event) {
+  // Qt's view makes the first row current when it gains the focus with none;
+  // here gaining the focus selects nothing. The first arrow key does.
+  d->inFocusIn = true;
+  QTreeView::focusInEvent(event);
+  d->inFocusIn = false;
+  if (!d->nodes.GetSelection() && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
 }
 
 // --- View settings --------------------------------------------------------

@@ -1,0 +1,497 @@
+// The tree view over the outline: expanded flags and the selection mirrored
+// both ways, the right click, node pictures, the in-place label editor and
+// the way command shortcuts reach the window while it is open.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "toolkit/OutlineModel.h"
+#include "toolkit/TreeView.h"
+#include "tst_treeview_support.h"
+
+namespace {
+
+const char kFixture[] =
+    "A\n"
+    "\tA1\n"
+    "\t\tA1a\n"
+    "\t\tA1b\n"
+    "\tA2\n"
+    "B\n"
+    "\tB1\n"
+    "C\n";
+
+// A window holding the view and one other focusable widget.
+struct Window {
+  Window() {
+    auto* layout = new QVBoxLayout(&widget);
+    view = new TTreeView;
+    other = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(other);
+    widget.resize(400, 400);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::gray);
+    view->SetImages({QIcon(picture)});
+    LoadOutline(view->Items(), kFixture);
+  }
+  bool Show() {
+    widget.show();
+    widget.activateWindow();
+    return QTest::qWaitForWindowActive(&widget);
+  }
+  TTreeNode* N(const char* text) { return Find(view->Items(), text); }
+  QPoint LabelPos(TTreeNode* node) {
+    const QRect rect = view->visualRect(view->IndexOf(node));
+    return QPoint(rect.left() + 22, rect.center().y());  // past the 16 px picture
+  }
+  // The open editor (closed ones linger until deleted).
+  QLineEdit* Editor() {
+    for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>())
+      if (!editor->isHidden()) return editor;
+    return nullptr;
+  }
+
+  QWidget widget;
+  TTreeView* view;
+  QLineEdit* other;
+};
+
+// Types text into w as key presses, one character each (QTest::keyClicks
+// takes only ASCII).
+void Type(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), {});
+}
+
+// Nodes whose expanded flag the view shows differently from the outline.
+QStringList ExpandedMismatches(TTreeView& view) {
+  QStringList wrong;
+  for (TTreeNode* node = view.Items().GetFirstNode(); node; node = node->GetNext())
+    if (node->GetChildren() && view.isExpanded(view.IndexOf(node)) != node->GetExpanded())
+      wrong << QString::fromUtf8(node->Text().data(), static_cast<qsizetype>(node->Text().size()));
+  return wrong;
+}
+
+}  // namespace
+
+class TstTreeView : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void settings() {
+    TTreeView view;
+    QCOMPARE(view.indentation(), 19);
+    QVERIFY(view.uniformRowHeights());
+    QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(view.selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(view.rootIsDecorated());
+    QCOMPARE(view.Encoding(), TTextEncoding::Utf8);
+  }
+
+  void outlineExpandedShowsInView() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    w.N("A")->Expand(true);
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+    QVERIFY(view.isExpanded(view.IndexOf(w.N("A1"))));
+    QVERIFY(view.visualRect(view.IndexOf(w.N("A1b"))).isValid());  // laid out and shown
+
+    w.N("A")->Collapse(true);
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+    QVERIFY(!view.isExpanded(view.IndexOf(w.N("A1"))));
+
+    w.N("A1a")->SetSelected(true);  // expands the ancestors
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+    QVERIFY(view.isExpanded(view.IndexOf(w.N("A"))));
+
+    w.N("A1")->MoveTo(w.N("B1"), TNodeAttachMode::naInsert);  // comes out collapsed
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+    QVERIFY(view.isExpanded(view.IndexOf(w.N("B"))));
+
+    LoadOutline(view.Items(), "X\n\tY\n\t\tZ\n");
+    view.Items().GetFirstNode()->Expand(false);
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+  }
+
+  void userExpandingChangesOutline() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    TTreeNode* a = w.N("A");
+    a->SetSelected(true);
+    view.setFocus();
+
+    QTest::keyClick(&view, Qt::Key_Right);
+    QVERIFY(a->GetExpanded());
+    QTest::keyClick(&view, Qt::Key_Left);
+    QVERIFY(!a->GetExpanded());
+
+    // The expand button, left of the label.
+    const QRect rect = view.visualRect(view.IndexOf(a));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() - view.indentation() / 2, rect.center().y()));
+    QVERIFY(a->GetExpanded());
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+
+    // Closing a branch that hides the selected node selects the branch.
+    w.N("A1b")->SetSelected(true);
+    view.collapse(view.IndexOf(w.N("A")));
+    QVERIFY(!a->GetExpanded());
+    QCOMPARE(view.GetSelection(), a);
+    QCOMPARE(view.currentIndex(), view.IndexOf(a));
+  }
+
+  void selectionMirrored() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    // Gaining the focus selects nothing; the first arrow key selects the
+    // first node.
+    w.other->setFocus();
+    view.setFocus(Qt::TabFocusReason);
+    QCOMPARE(view.GetSelection(), nullptr);
+    QVERIFY(!view.currentIndex().isValid());
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.GetSelection(), w.N("A"));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(w.N("A"))));
+
+    w.N("B1")->SetSelected(true);
+    QCOMPARE(view.currentIndex(), view.IndexOf(w.N("B1")));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(w.N("B1"))));
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, w.LabelPos(w.N("C")));
+    QCOMPARE(view.GetSelection(), w.N("C"));
+    QTest::keyClick(&view, Qt::Key_Up);
+    QCOMPARE(view.GetSelection(), w.N("B1"));
+
+    // A Ctrl+click and a click below the rows leave the selection alone.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, w.LabelPos(w.N("B1")));
+    QCOMPARE(view.GetSelection(), w.N("B1"));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(w.N("B1"))));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(10, view.viewport()->height() - 5));
+    QCOMPARE(view.GetSelection(), w.N("B1"));
+
+    w.N("B")->Delete();
+    QCOMPARE(view.GetSelection(), nullptr);
+    QVERIFY(!view.currentIndex().isValid());
+    QVERIFY(!view.selectionModel()->hasSelection());
+
+    w.N("C")->SetSelected(true);
+    view.Items().Clear();
+    QVERIFY(!view.currentIndex().isValid());
+  }
+
+  void rightClickKeepsSelectionAndOpensMenu() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    QMenu menu;
+    menu.addAction("x");
+    view.SetPopupMenu(&menu);
+    QSignalSpy shown(&menu, &QMenu::aboutToShow);
+    w.N("A")->SetSelected(true);
+    const QPoint at = w.LabelPos(w.N("C"));
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(shown.count(), 0);
+    QTest::mouseRelease(view.viewport(), Qt::RightButton, {}, at);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(view.GetSelection(), w.N("A"));
+    menu.close();
+  }
+
+  // The handlers run for each node each time it is drawn; the node then
+  // shows the picture its indexes name.
+  void picturesAskedOnEveryDrawing() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    QPixmap red(16, 16), green(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    blue.fill(Qt::blue);
+    view.SetImages({QIcon(red), QIcon(green), QIcon(blue)});
+    QList<TTreeNode*> normal, selected;
+    view.OnGetImageIndex = [&](TTreeView* sender, TTreeNode* node) {
+      QCOMPARE(sender, &view);
+      normal << node;
+      node->SetImageIndex(node->GetChildren() ? (node->GetExpanded() ? 2 : 1) : 0);
+    };
+    view.OnGetSelectedIndex = [&](TTreeView*, TTreeNode* node) {
+      selected << node;
+      node->SetSelectedIndex(node->GetChildren() ? 2 : 0);
+    };
+    w.N("A")->SetSelected(true);
+    view.viewport()->grab();
+    normal.clear();
+    view.viewport()->grab();
+    // Collapsed, only the roots are drawn.
+    QCOMPARE(QSet<TTreeNode*>(normal.begin(), normal.end()),
+             (QSet<TTreeNode*>{w.N("A"), w.N("B"), w.N("C")}));
+    QCOMPARE(QSet<TTreeNode*>(selected.begin(), selected.end()),
+             QSet<TTreeNode*>(normal.begin(), normal.end()));
+
+    auto pictureOf = [&](const char* text) {
+      return qvariant_cast<QIcon>(view.IndexOf(w.N(text)).data(Qt::DecorationRole))
+          .pixmap(16, 16)
+          .toImage()
+          .pixelColor(8, 8);
+    };
+    QCOMPARE(pictureOf("C"), QColor(Qt::red));
+    QCOMPARE(pictureOf("B"), QColor(Qt::green));
+    QCOMPARE(pictureOf("A"), QColor(Qt::blue));  // the selected image while selected
+    w.N("B")->Expand(false);
+    QCOMPARE(pictureOf("B"), QColor(Qt::blue));
+    w.N("B1")->Delete();
+    QCOMPARE(pictureOf("B"), QColor(Qt::red));
+  }
+
+  void editorTakesTextExactly_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    const int u8 = static_cast<int>(TTextEncoding::Utf8);
+    const int cp = static_cast<int>(TTextEncoding::Windows1251);
+    QTest::newRow("empty") << QString() << u8 << QByteArray("");
+    QTest::newRow("leading and trailing spaces")
+        << QString("  two  words ") << u8 << QByteArray("  two  words ");
+    QTest::newRow("russian utf8") << QStringLiteral("Узел") << u8
+                                  << QByteArray("\xD0\xA3\xD0\xB7\xD0\xB5\xD0\xBB");
+    QTest::newRow("russian 1251") << QStringLiteral("Узел №2") << cp
+                                  << QByteArray("\xD3\xE7\xE5\xEB \xB9\x32");
+  }
+  void editorTakesTextExactly() {
+    QFETCH(QString, typed);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, bytes);
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    view.SetEncoding(static_cast<TTextEncoding>(encoding));
+    TTreeNode* node = w.N("B");
+    QSignalSpy started(&view, &TTreeView::EditingStarted);
+    QSignalSpy ended(&view, &TTreeView::EditingEnded);
+    view.EditText(node);
+    QVERIFY(view.IsEditing());
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(view.GetSelection(), node);
+    QLineEdit* editor = w.Editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("B"));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Backspace);  // the label starts selected
+    Type(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view.IsEditing());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(QByteArray(node->Text().data(), static_cast<qsizetype>(node->Text().size())), bytes);
+    QCOMPARE(DumpModel(*view.OutlineModel()).count('\n'), 8);  // no node added or lost
+  }
+
+  void escapeDiscardsAndFocusLossTakes() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    TTreeNode* node = w.N("C");
+    view.EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    Type(w.Editor(), "typed");
+    QTest::keyClick(w.Editor(), Qt::Key_Escape);
+    QTRY_VERIFY(!view.IsEditing());
+    QCOMPARE(node->Text(), "C");
+
+    view.EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    Type(w.Editor(), "kept");
+    w.other->setFocus();
+    QTRY_VERIFY(!view.IsEditing());
+    QCOMPARE(node->Text(), "kept");
+
+    view.EditText(node);
+    Type(w.Editor(), "by code");
+    view.EndEdit(false);
+    QCOMPARE(node->Text(), "kept");
+    view.EditText(node);
+    Type(w.Editor(), "by code");
+    view.EndEdit(true);
+    QVERIFY(!view.IsEditing());
+    QCOMPARE(node->Text(), "by code");
+  }
+
+  // The line editor's own limit would cut long labels.
+  void longLabelSurvivesEditing() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeNode* node = w.N("A2");
+    const std::string longText(40000, 'x');
+    node->SetText(longText);
+    w.view->EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    QTest::keyClick(w.Editor(), Qt::Key_End);
+    Type(w.Editor(), "y");
+    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    QTRY_VERIFY(!w.view->IsEditing());
+    QCOMPARE(std::string(node->Text()), longText + "y");
+  }
+
+  void unencodableTextIsNeverDropped() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    view.SetEncoding(TTextEncoding::Windows1251);
+    TTreeNode* node = w.N("C");
+    QSignalSpy refused(&view, &TTreeView::TextNotEncodable);
+    view.EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    Type(w.Editor(), QStringLiteral("日本"));
+    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    QVERIFY(view.IsEditing());  // still open with the text as typed
+    QCOMPARE(w.Editor()->text(), QStringLiteral("日本"));
+    QCOMPARE(node->Text(), "C");
+    QTRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("日本"));
+
+    w.other->setFocus();  // losing the focus does not close it either
+    QTest::qWait(20);
+    QVERIFY(view.IsEditing());
+    QCOMPARE(node->Text(), "C");
+
+    view.EndEdit(true);  // an end that must close keeps the old label
+    QVERIFY(!view.IsEditing());
+    QCOMPARE(node->Text(), "C");
+    QTRY_COMPARE(refused.count(), 2);
+
+    view.EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    Type(w.Editor(), QStringLiteral("日"));
+    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    QTest::keyClick(w.Editor(), Qt::Key_Backspace);
+    Type(w.Editor(), QStringLiteral("Ок"));
+    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    QTRY_VERIFY(!view.IsEditing());
+    QCOMPARE(std::string(node->Text()), std::string("\xCE\xEA"));
+  }
+
+  void clickOnSelectedLabelStartsEditing() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    TTreeNode* b = w.N("B");
+    TTreeNode* c = w.N("C");
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, w.LabelPos(b));
+    QCOMPARE(view.GetSelection(), b);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!view.IsEditing());  // a click on another node only selects
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, w.LabelPos(b));
+    QTRY_VERIFY(view.IsEditing());
+    QCOMPARE(view.currentIndex(), view.IndexOf(b));
+    view.EndEdit(false);
+
+    // Right of the label is not the label.
+    const QRect rect = view.visualRect(view.IndexOf(c));
+    c->SetSelected(true);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      QPoint(rect.left() + 200, rect.center().y()));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!view.IsEditing());
+  }
+
+  // Keys the editor claims for itself reach the window's command shortcuts
+  // when the hook says they are command keys.
+  void commandKeysPassTheEditor_data() {
+    QTest::addColumn<bool>("hooked");
+    QTest::newRow("no hook: the editor keeps Delete") << false;
+    QTest::newRow("hooked: Delete runs the command") << true;
+  }
+  void commandKeysPassTheEditor() {
+    QFETCH(bool, hooked);
+    Window w;
+    QAction command(&w.widget);
+    command.setShortcut(QKeySequence(Qt::Key_Delete));
+    w.widget.addAction(&command);
+    QSignalSpy triggered(&command, &QAction::triggered);
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    if (hooked)
+      view.IsCommandKey = [](QKeyEvent* e) {
+        return e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier;
+      };
+    view.EditText(w.N("C"));
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    QTest::keyClick(w.Editor(), Qt::Key_Home);
+    QTest::keyClick(w.Editor(), Qt::Key_Delete);
+    QTest::keyClick(w.Editor(), Qt::Key_X);  // other keys still type
+    QCOMPARE(triggered.count(), hooked ? 1 : 0);
+    QCOMPARE(w.Editor()->text(), hooked ? QString("xC") : QString("x"));
+  }
+
+  void deletingTheEditedNodeEndsEditing() {
+    Window w;
+    QVERIFY(w.Show());
+    QSignalSpy ended(w.view, &TTreeView::EditingEnded);
+    w.view->EditText(w.N("A2"));
+    QVERIFY(w.view->IsEditing());
+    w.N("A")->Delete();
+    QVERIFY(!w.view->IsEditing());
+    QCOMPARE(ended.count(), 1);
+    w.view->EditText(w.N("C"));
+    w.view->Items().Clear();
+    QVERIFY(!w.view->IsEditing());
+    QCOMPARE(ended.count(), 2);
+  }
+
+  void loadPicksEncoding_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("utf8") << QByteArray("\xD0\xA3\xD0\xB7\r\n\t\xD0\xBB\r\n")
+                          << static_cast<int>(TTextEncoding::Utf8) << QStringLiteral("Уз\n\tл\n");
+    QTest::newRow("1251") << QByteArray("\xD3\xE7\r\n\t\xEB\r\n")
+                          << static_cast<int>(TTextEncoding::Windows1251)
+                          << QStringLiteral("Уз\n\tл\n");
+    QTest::newRow("1251 in a child only")
+        << QByteArray("a\r\n\t\xEB\r\n") << static_cast<int>(TTextEncoding::Windows1251)
+        << QStringLiteral("a\n\tл\n");
+  }
+  void loadPicksEncoding() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, encoding);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("outline.txt").toStdString();
+    std::ofstream(path, std::ios::binary).write(file.data(), file.size());
+    TTreeView view;
+    view.SetEncoding(encoding == static_cast<int>(TTextEncoding::Utf8) ? TTextEncoding::Windows1251
+                                                                       : TTextEncoding::Utf8);
+    view.LoadFromFile(path);
+    QCOMPARE(static_cast<int>(view.Encoding()), encoding);
+    QCOMPARE(DumpModel(*view.OutlineModel()), shown);
+    QVERIFY_THROWS_EXCEPTION(EOutlineError, view.LoadFromFile(path + ".missing"));
+  }
+
+  void backgroundChangeKeepsTheOutlineShown() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    w.N("A1a")->SetSelected(true);
+    view.SetBackgroundColor(QColor(10, 20, 30));
+    view.SetFontColor(QColor(200, 100, 0));
+    QCOMPARE(view.BackgroundColor(), QColor(10, 20, 30));
+    QCOMPARE(view.FontColor(), QColor(200, 100, 0));
+    QCOMPARE(view.GetSelection(), w.N("A1a"));
+    QCOMPARE(view.currentIndex(), view.IndexOf(w.N("A1a")));
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+    const QImage shot = view.viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), QColor(10, 20, 30));
+  }
+};
+
+QTEST_MAIN(TstTreeView)
+#include "tst_treeview.moc"

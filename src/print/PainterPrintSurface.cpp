@@ -25,8 +25,13 @@ void TPainterPrintSurface::SetFont(const QFont& font, const QColor& color) {
   m_metrics.emplace(font, &m_printer);
 }
 
+namespace {
+// The characters where they lie, for Qt's calls that take a QString.
+QString Borrowed(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
+}  // namespace
+
 int TPainterPrintSurface::TextWidth(QStringView text) {
-  return m_metrics->horizontalAdvance(text.toString());
+  return m_metrics->horizontalAdvance(Borrowed(text));
 }
 
 int TPainterPrintSurface::TextHeight(QStringView text) {
@@ -42,7 +47,7 @@ QSize TPainterPrintSurface::PrintableSize() const {
 }
 
 void TPainterPrintSurface::DrawText(int x, int y, QStringView text) {
-  m_painter.drawText(x, y + m_metrics->ascent(), text.toString());
+  m_painter.drawText(x, y + m_metrics->ascent(), Borrowed(text));
 }
 
 void TPainterPrintSurface::NewPage() {

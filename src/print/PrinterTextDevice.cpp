@@ -7,6 +7,11 @@ constexpr char16_t CR = u'\r';
 constexpr char16_t LF = u'\n';
 constexpr char16_t FF = u'\f';
 constexpr char16_t TAB = u'\t';
+
+bool IsControl(QChar c) {
+  const char16_t u = c.unicode();
+  return u == CR || u == LF || u == FF || u == TAB;
+}
 }  // namespace
 
 TPrinterTextDevice::TPrinterTextDevice(TPrintSurface& surface)
@@ -15,28 +20,27 @@ TPrinterTextDevice::TPrinterTextDevice(TPrintSurface& surface)
       m_height(surface.PrintableSize().height()) {}
 
 void TPrinterTextDevice::Write(QStringView text) {
-  for (QChar c : text) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (!IsControl(c)) continue;
+    DrawPiece(text.sliced(start, i - start));
+    start = i + 1;
     switch (c.unicode()) {
-      case CR:
-        Flush();
-        break;
       case LF:
-        Flush();
         NewLine();
         break;
       case FF:
-        Flush();
         NewPage();
         break;
       case TAB:
-        Flush();
         Tab();
         break;
-      default:
-        m_pending.append(c);
+      default:  // CR: the position stays
+        break;
     }
   }
-  Flush();
+  DrawPiece(text.sliced(start));
 }
 
 void TPrinterTextDevice::WriteLine(QStringView text) {
@@ -44,42 +48,42 @@ void TPrinterTextDevice::WriteLine(QStringView text) {
   Write(u"\r\n");
 }
 
-void TPrinterTextDevice::Close() {
-  Flush();
-  m_surface.EndDoc();
-}
-
-void TPrinterTextDevice::Flush() {
-  if (m_pending.isEmpty()) return;
-  DrawPiece(m_pending);
-  m_pending.clear();
-}
+void TPrinterTextDevice::Close() { m_surface.EndDoc(); }
 
 // The longest head of piece that ends within the printable width: what
 // dropping last characters one at a time until it fits would leave, found by
 // halving since the width only grows with the length.
-qsizetype TPrinterTextDevice::FittingLength(QStringView piece) {
+qsizetype TPrinterTextDevice::FittingLength(QStringView piece, int& width) {
   const int room = m_width - m_x;
-  if (m_surface.TextWidth(piece) <= room) return piece.size();
+  width = m_surface.TextWidth(piece);
+  if (width <= room) return piece.size();
   qsizetype fits = 0, fails = piece.size();
+  width = 0;
   while (fails - fits > 1) {
     const qsizetype mid = fits + (fails - fits) / 2;
-    if (m_surface.TextWidth(piece.first(mid)) <= room)
+    const int midWidth = m_surface.TextWidth(piece.first(mid));
+    if (midWidth <= room) {
       fits = mid;
-    else
+      width = midWidth;
+    } else {
       fails = mid;
+    }
   }
   // Never split a surrogate pair.
-  if (fits > 0 && piece[fits - 1].isHighSurrogate()) --fits;
+  if (fits > 0 && piece[fits - 1].isHighSurrogate()) {
+    --fits;
+    width = m_surface.TextWidth(piece.first(fits));
+  }
   return fits;
 }
 
 void TPrinterTextDevice::DrawPiece(QStringView piece) {
   while (!piece.isEmpty()) {
-    qsizetype length = FittingLength(piece);
+    int width = 0;
+    qsizetype length = FittingLength(piece, width);
     if (length == 0 && m_x == 0) {
       // Not even one character fits a whole line: draw it anyway (clipped)
-      // rather than wrap forever.
+      // rather than wrap for ever.
       length = piece[0].isHighSurrogate() && piece.size() > 1 ? 2 : 1;
     }
     const QStringView head = piece.first(length);
@@ -89,7 +93,7 @@ void TPrinterTextDevice::DrawPiece(QStringView piece) {
       m_surface.DrawText(m_x, m_y, head);
     }
     if (length == piece.size()) {
-      m_x += m_surface.TextWidth(head);
+      m_x += width;
       return;
     }
     NewLine();

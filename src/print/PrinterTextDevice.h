@@ -3,7 +3,6 @@
 // else is drawn in pieces that wrap at the right edge of the printable area.
 #pragma once
 
-#include <QString>
 #include <QStringView>
 
 class TPrintSurface;
@@ -14,6 +13,8 @@ class TPrinterTextDevice {
   // top-left corner.
   explicit TPrinterTextDevice(TPrintSurface& surface);
 
+  // Ordinary characters between two control characters, or up to the end of
+  // text, are drawn as one piece.
   void Write(QStringView text);
   // The characters followed by CR and LF.
   void WriteLine(QStringView text);
@@ -26,15 +27,14 @@ class TPrinterTextDevice {
   int LineHeight() const noexcept { return m_lineHeight; }
 
  private:
-  void Flush();
   void DrawPiece(QStringView piece);
   void Tab();
   void NewLine();
   void NewPage();
-  qsizetype FittingLength(QStringView piece);
+  // How much of piece fits from x on, and its width.
+  qsizetype FittingLength(QStringView piece, int& width);
 
   TPrintSurface& m_surface;
-  QString m_pending;
   int m_width;
   int m_height;
   int m_x = 0;

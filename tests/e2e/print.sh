@@ -4,7 +4,7 @@
 # the whole PDF and reads its text back: the title (the file name), an empty
 # line, then the nodes the tree shows, five spaces deeper per level. Then,
 # with the queue removed, Ctrl+P shows the notice instead of the dialog and
-# nothing is printed. Usage: print.sh PATH-TO-KARMOLA
+# nothing is printed, also after a queue comes back while the program runs. Usage: print.sh PATH-TO-KARMOLA
 source "$(dirname "$0")/lib.sh"
 program=$1
 
@@ -183,6 +183,16 @@ xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 
   e2e_fail "the print dialog opened without printers"
 e2e_keys "$notice" Return
 e2e_wait_gone "^Karmola$" 10 || e2e_fail "the notice stayed open"
+# A printer installed while the program runs is not seen before a restart:
+# the list of printers is the one taken at the first Ctrl+P.
+lpadmin -p "$queue" -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
+lpadmin -d "$queue"
+e2e_keys "$win" ctrl+p
+notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "a printer installed during the run was seen"
+xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&
+  e2e_fail "the print dialog opened for a printer installed during the run"
+e2e_keys "$notice" Return
+e2e_wait_gone "^Karmola$" 10 || e2e_fail "the second notice stayed open"
 sleep 2
 [[ -z "$(new_pdfs)" ]] || e2e_fail "something was printed without printers: $(new_pdfs)"
 [[ -z "$(lpstat -W all -o 2>/dev/null)" ]] || e2e_fail "jobs without printers: $(lpstat -W all -o)"

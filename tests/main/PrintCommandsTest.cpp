@@ -134,6 +134,7 @@ class PrintCommandsTest : public QObject {
   void errors_data();
   void errors();
   void printerChosenBeforeCancelStaysCurrent();
+  void noEventIsHandledWhilePrinting();
   void printsOnAPdfPrinter();
 
  private:
@@ -361,6 +362,34 @@ void PrintCommandsTest::printerChosenBeforeCancelStaysCurrent() {
   QVERIFY(Print({Choose({})}).boxes.isEmpty());
   QCOMPARE(m_record.surfaces, 1);
   QCOMPARE(m_record.printer, chosen);
+}
+
+// An event posted while the pages are being drawn waits until the command
+// has ended: nothing can change the outline under an open printout.
+void PrintCommandsTest::noEventIsHandledWhilePrinting() {
+  LoadFixture();
+  bool handled = false;
+  bool handledDuringPrintout = false;
+  int draws = 0;
+  struct TProbe : TFakePrintSurface {
+    std::function<void()> onDraw;
+    void DrawText(int x, int y, QStringView text) override {
+      onDraw();
+      TFakePrintSurface::DrawText(x, y, text);
+    }
+  };
+  TPrinters::SetSurfaceFactoryForTesting([&](QPrinter&) {
+    auto probe = std::make_unique<TProbe>();
+    probe->onDraw = [&] {
+      if (draws++ == 0) QTimer::singleShot(0, [&] { handled = true; });
+      handledDuringPrintout = handledDuringPrintout || handled;
+    };
+    return probe;
+  });
+  QVERIFY(Print({Choose({u"RadioButton4"_qs})}).boxes.isEmpty());
+  QCOMPARE(draws, 1 + Items().GetCount());
+  QVERIFY(!handledDuringPrintout);
+  QTRY_VERIFY(handled);
 }
 
 // Through Qt's printing onto a PDF file printer: the text of the pages, in

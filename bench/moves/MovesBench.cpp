@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -128,6 +129,7 @@ void BM_ExpandCollapseFully(benchmark::State& state) {
   plain.setFont(view->font());
   plain.resize(view->size());
   plain.show();
+  Paint(&plain);
   plain.expand(plain.model()->index(w.siblings->Index(), 0));
   Paint(&plain);
   const QModelIndex branch = view->IndexOf(w.branch);
@@ -136,9 +138,24 @@ void BM_ExpandCollapseFully(benchmark::State& state) {
   for (auto _ : state) {
     w.branch->SetSelected(true);
     expand.push_back(TimeMs(view, [&] { w.window->actExpand->Execute(); }));
-    collapse.push_back(TimeMs(view, [&] { w.window->actCollapse->Execute(); }));
+    // Both views show the whole branch open before it is closed again.
+    const int oursRows = view->verticalScrollBar()->maximum();
+    const bool oursOpen = view->isExpanded(view->IndexOf(w.branch->GetItem(4999)));
     qtExpand.push_back(TimeMs(&plain, [&] { plain.expandRecursively(branch); }));
+    state.counters["scroll_max"] = oursRows;
+    state.counters["qt_scroll_max"] = plain.verticalScrollBar()->maximum();
+    if (!oursOpen || oursRows != plain.verticalScrollBar()->maximum()) {
+      const std::string message = "the views do not show the same open branch: scroll maximum " +
+                                  std::to_string(oursRows) + " against " +
+                                  std::to_string(plain.verticalScrollBar()->maximum());
+      state.SkipWithError(message.c_str());
+      break;
+    }
+    collapse.push_back(TimeMs(view, [&] { w.window->actCollapse->Execute(); }));
     qtCollapse.push_back(TimeMs(&plain, [&] { plain.collapseAll(); }));
+    // collapseAll closes the sibling list too: open it again, untimed.
+    plain.expand(plain.model()->index(w.siblings->Index(), 0));
+    Paint(&plain);
     state.SetIterationTime((expand.back() + collapse.back()) / 1000);
   }
   Report(state, "expand", expand, "qt_expand", qtExpand);

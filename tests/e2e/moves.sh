@@ -56,12 +56,12 @@ e2e_keys "$dlg" Down Down Return
 e2e_wait_gone "$dialog_title" 10 || e2e_fail "OK did not close the dialog"
 
 e2e_keys "$win" ctrl+s
-save=$(e2e_wait_window "Save As" 10) || e2e_fail "no save dialog"
+save=$(e2e_wait_window "Save As|Сохранить" 10) || e2e_fail "no save dialog"
 sleep 0.5
 e2e_keys "$save" ctrl+a
 e2e_type "$file"
 e2e_keys "$save" Return
-e2e_wait_gone "Save As" 10 || e2e_fail "the save dialog stayed open"
+e2e_wait_gone "Save As|Сохранить" 10 || e2e_fail "the save dialog stayed open"
 expect_title "Karmola-[$file]"
 expected=$(printf 'Alpha\r\nBeta\r\n\tGamma\r\n')
 [[ "$(cat "$file")" == "$expected" ]] || e2e_fail "saved bytes: $(od -c "$file" | head -5)"

@@ -1,6 +1,5 @@
 #include "print/Printout.h"
 
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>

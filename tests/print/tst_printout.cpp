@@ -63,6 +63,7 @@ class PrintoutTest : public QObject {
   void lines();
   void printerFont_data();
   void printerFont();
+  void pixelSizedViewFont();
   void surfaceGetsThePrinterFontAndColour();
   void repeatChar_data();
   void repeatChar();
@@ -177,6 +178,18 @@ void PrintoutTest::printerFont() {
   QVERIFY(printer.italic());
   QVERIFY(printer.underline());
   QVERIFY(!printer.strikeOut());
+}
+
+// The window's initial font is sized in pixels: its size in points is taken
+// at the screen's resolution, then rounded.
+void PrintoutTest::pixelSizedViewFont() {
+  if (QGuiApplication::primaryScreen()->logicalDotsPerInchY() != 96)
+    QSKIP("the expected sizes assume a 96 dpi screen");
+  QFont view(u"DejaVu Sans"_qs);
+  view.setPixelSize(11);  // 8.25 pt
+  QCOMPARE(PrinterFont(view, 600).pixelSize(), 67);
+  view.setPixelSize(14);  // 10.5 pt
+  QCOMPARE(PrinterFont(view, 600).pixelSize(), 92);
 }
 
 void PrintoutTest::surfaceGetsThePrinterFontAndColour() {

@@ -71,6 +71,7 @@ class TFontChooser : public QDialog {
     fonts->setObjectName(QStringLiteral("FontDialog"));
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
+    fonts->setSizeGripEnabled(false);
     colours = new QComboBox(this);
     colours->setObjectName(QStringLiteral("FontColour"));
     auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);

@@ -59,9 +59,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Karmola"));
   setWindowIcon(MainIcon());
-  QFont font(QStringLiteral("MS Sans Serif"));
-  font.setPixelSize(11);
-  setFont(font);
+  // The desktop's own font and colours: the system font of the platform the
+  // layout was drawn for does not exist here.
   ImageList1 = LoadImages(true);
   ImageList2 = LoadImages(false);
 

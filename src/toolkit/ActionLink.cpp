@@ -60,7 +60,8 @@ class TTooltipFilter : public QObject {
     if (text.isEmpty())
       QToolTip::hideText();
     else
-      QToolTip::showText(help->globalPos(), text, control, {}, kTooltipShowMs);
+      // Gone after its time, or as soon as the pointer leaves the control.
+      QToolTip::showText(help->globalPos(), text, control, control->rect(), kTooltipShowMs);
     return true;
   }
 };

@@ -117,6 +117,7 @@ class ShellTest : public QObject {
   void shortcutUsesContextMenuFirstInTree();
   void statusBarClickInvokesStatusAction();
   void hintsAndTooltipsOfToolButtons();
+  void hintsOfMenuItems();
   void errorInHandlerReachesErrorBox();
   void closeGoesThroughCloseQuery();
 };
@@ -240,7 +241,7 @@ void ShellTest::toolBarButtonsAndSeparators() {
     QVERIFY(action != nullptr);
     QCOMPARE(action->Name(), QString::fromLatin1(entries[i].action));
     QCOMPARE(button->size(), QSize(23, 22));
-    QVERIFY(button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     QVERIFY(!button->icon().isNull());
     QVERIFY(button->autoRaise());
   }
@@ -255,6 +256,7 @@ void ShellTest::windowAndStatusBar() {
   QCOMPARE(w->ImageList2.size(), std::size_t(3));
   QCOMPARE(w->StatusBar1->Panel(0)->width(), 350);
   QVERIFY(w->StatusBar1->isSizeGripEnabled());
+  QCOMPARE(w->TreeView->indentation(), 19);
   // The last panel stretches to the grip.
   const int before = w->StatusBar1->Panel(1)->width();
   w->resize(800, 348);
@@ -478,6 +480,32 @@ void ShellTest::hintsAndTooltipsOfToolButtons() {
   QCursor::setPos(w->TreeView->mapToGlobal(w->TreeView->rect().center()));
   SpinEventLoop();
   QCOMPARE(w->StatusBar1->PanelText(0), QString());
+}
+
+void ShellTest::hintsOfMenuItems() {
+  TWindow w;
+  QMenu* file = w->MainMenu1->actions()[0]->menu();
+  QMenu* help = w->MainMenu1->actions()[3]->menu();
+  auto item = [](QMenu* menu, const QString& name) {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == name) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  file->popup(w->mapToGlobal(QPoint(0, 0)));
+  item(file, QStringLiteral("actFileOpen"))->hover();
+  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Открыть"));
+  item(file, QStringLiteral("actSaveAs"))->hover();  // no hint
+  QCOMPARE(w->StatusBar1->PanelText(0), QString());
+  item(file, QStringLiteral("actFilePrint"))->hover();
+  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Печать дерева"));
+  file->close();
+  QCOMPARE(w->StatusBar1->PanelText(0), QString());
+  help->popup(w->mapToGlobal(QPoint(0, 0)));
+  item(help, QStringLiteral("actAbout"))->hover();
+  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("О программе"));
+  item(help, QStringLiteral("actKarmola"))->hover();  // no hint
+  QCOMPARE(w->StatusBar1->PanelText(0), QString());
+  help->close();
 }
 
 void ShellTest::errorInHandlerReachesErrorBox() {

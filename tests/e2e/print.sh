@@ -76,8 +76,13 @@ lpstat -r 2>/dev/null | grep -q "is running" ||
   e2e_fail "the CUPS server did not start: $(tail -5 "$spooler/log/error_log" 2>/dev/null)"
 
 queue=KarmolaPDF
-lpadmin -p "$queue" -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
-lpadmin -d "$queue"
+add_queue() {
+  # (lpadmin warns that printer drivers are deprecated: not an error here)
+  lpadmin -p "$queue" -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E \
+    2>"$E2E_TMP/lpadmin.err" || e2e_fail "lpadmin could not add the queue: $(cat "$E2E_TMP/lpadmin.err")"
+  lpadmin -d "$queue" || e2e_fail "lpadmin could not make $queue the default"
+}
+add_queue
 [[ "$(lpstat -d)" == *"$queue"* ]] || e2e_fail "the PDF queue is not the default: $(lpstat -d)"
 
 # cups-pdf writes into the job owner's ~/PDF; the program's own HOME is a
@@ -169,7 +174,7 @@ wait "$E2E_PPID" 2>/dev/null || true
 E2E_PPID=""
 
 # --- Second run: no printer on the system ---
-lpadmin -x "$queue"
+lpadmin -x "$queue" || e2e_fail "lpadmin could not remove the queue"
 [[ -z "$(lpstat -e 2>/dev/null)" ]] || e2e_fail "queues left: $(lpstat -e)"
 touch "$marker"
 sleep 1
@@ -185,8 +190,7 @@ e2e_keys "$notice" Return
 e2e_wait_gone "^Karmola$" 10 || e2e_fail "the notice stayed open"
 # A printer installed while the program runs is not seen before a restart:
 # the list of printers is the one taken at the first Ctrl+P.
-lpadmin -p "$queue" -v cups-pdf:/ -P "$ppd" -o pdftops-renderer-default=pdftocairo -E 2>/dev/null
-lpadmin -d "$queue"
+add_queue
 e2e_keys "$win" ctrl+p
 notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "a printer installed during the run was seen"
 xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&

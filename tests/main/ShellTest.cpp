@@ -114,7 +114,7 @@ class ShellTest : public QObject {
   void shortcutsWhileEditing_data();
   void shortcutsWhileEditing();
   void disabledShortcutWhileEditingKeepsEditor();
-  void shortcutUsesContextMenuFirstInTree();
+  void shortcutUpdatesItsMenuBeforeRunning();
   void statusBarClickInvokesStatusAction();
   void hintsAndTooltipsOfToolButtons();
   void hintsOfMenuItems();
@@ -418,7 +418,7 @@ void ShellTest::disabledShortcutWhileEditingKeepsEditor() {
   w->TreeView->EndEdit(false);
 }
 
-void ShellTest::shortcutUsesContextMenuFirstInTree() {
+void ShellTest::shortcutUpdatesItsMenuBeforeRunning() {
   TWindow w;
   QStringList log;
   LogUpdates(*w, log);
@@ -428,7 +428,8 @@ void ShellTest::shortcutUsesContextMenuFirstInTree() {
   QTRY_COMPARE(QApplication::focusWidget(), w->TreeView);
   log.clear();
   QTest::keyClick(w->TreeView, Qt::Key_F2);
-  // The context menu's updates, then Rename's own before it runs.
+  // The menu's updates (the context menu and the Edit menu hold the same
+  // ones), then Rename's own before it runs.
   QCOMPARE(log, QStringList({"actRename", "actDeleteNode", "actNodeUp", "actNodeDown",
                              "actNodeLeft", "actNodeRight", "actRename"}));
 }

@@ -45,7 +45,14 @@ TdlgPrint::TdlgPrint(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClient);
-  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  // MS Sans Serif 8 pt as the form was laid out (11 pixels); where it is not
+  // installed, the nearest faces of its width.
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Nimbus Sans"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(11);
+  setFont(font);
 
   Label1 = Make<QLabel>(this, "Label1", QStringLiteral("Заголовок"), kLabel1);
   Edit1 = new QLineEdit(this);

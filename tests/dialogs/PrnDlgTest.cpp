@@ -122,8 +122,8 @@ void PrnDlgTest::form() {
   TdlgPrint dialog(&owner);
   QCOMPARE(dialog.parentWidget(), &owner);
   QCOMPARE(dialog.windowTitle(), u"Печать дерева"_qs);
-  QCOMPARE(dialog.font().family(), u"MS Sans Serif"_qs);
-  QCOMPARE(dialog.font().pointSize(), 8);
+  QCOMPARE(dialog.font().families().value(0), u"MS Sans Serif"_qs);
+  QCOMPARE(dialog.font().pixelSize(), 11);  // 8 pt at the form's 96 dpi
   QVERIFY(dialog.Button1->isDefault());
   QVERIFY(!dialog.Button2->isDefault());
   QVERIFY(!(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint));

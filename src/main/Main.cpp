@@ -8,7 +8,7 @@
 #include "toolkit/Application.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  TApplicationObject app(argc, argv);
   TApplication::Initialize(app);
   QTranslator qtTexts;
   if (qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -43,7 +43,26 @@ void HintStep() {
   TApplication::SetHint(under ? ControlHint(under) : QString());
 }
 
+QString MessageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+const QString kUnknownError = QStringLiteral("Unknown error");
+
 }  // namespace
+
+TApplicationObject::TApplicationObject(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplicationObject::notify(QObject* receiver, QEvent* event) {
+  QString message;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    message = MessageOf(error);
+  } catch (...) {
+    message = kUnknownError;
+  }
+  ShowErrorBox(message);
+  return false;
+}
 
 namespace TApplication {
 
@@ -87,9 +106,9 @@ void Guarded(const std::function<void()>& handler) {
     handler();
     return;
   } catch (const std::exception& error) {
-    message = QString::fromUtf8(error.what());
+    message = MessageOf(error);
   } catch (...) {
-    message = QStringLiteral("Unknown error");
+    message = kUnknownError;
   }
   // Shown outside the handler's frames, so nothing unwinds through Qt.
   ShowErrorBox(message);

@@ -3,13 +3,23 @@
 // shows the error box for an error escaping any handler.
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <exception>
 #include <functional>
 
-class QApplication;
 class QWidget;
+
+// The program's QApplication: the last error boundary. An error that escapes
+// an event handler which did not go through TApplication::Guarded is caught
+// where Qt hands the event over and shown in the error box; the event loop
+// goes on.
+class TApplicationObject : public QApplication {
+ public:
+  TApplicationObject(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
 
 namespace TApplication {
 

@@ -31,6 +31,19 @@ QStringList ButtonTexts(const QMessageBox* box) {
   return texts;
 }
 
+// A control whose handler of one event fails.
+class TFailingWidget : public QWidget {
+ public:
+  int handled = 0;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QWidget::event(event);
+    ++handled;
+    throw std::runtime_error("Disk full");
+  }
+};
+
 QPushButton* ButtonWithText(QMessageBox* box, const QString& text) {
   for (QAbstractButton* b : box->buttons())
     if (b->text() == text) return qobject_cast<QPushButton*>(b);
@@ -55,6 +68,7 @@ class MessageBoxesTest : public QObject {
   void errorBoxLooks();
   void guardedShowsErrorsAndGoesOn();
   void seamAnswersInOrder();
+  void errorEscapingAnEventHandlerIsShown();
 };
 
 void MessageBoxesTest::initTestCase() {
@@ -217,5 +231,24 @@ void MessageBoxesTest::seamAnswersInOrder() {
   QCOMPARE(TMessageBoxSeam::PendingAnswers(), 0);
 }
 
-QTEST_MAIN(MessageBoxesTest)
+void MessageBoxesTest::errorEscapingAnEventHandlerIsShown() {
+  TFailingWidget control;
+  TMessageBoxSeam::SetNextAnswer(mrOk);
+  TMessageBoxSeam::SetNextAnswer(mrOk);
+  QEvent first(QEvent::User);
+  QVERIFY(!QApplication::sendEvent(&control, &first));
+  QEvent second(QEvent::User);
+  QApplication::sendEvent(&control, &second);  // the program went on
+  QCOMPARE(control.handled, 2);
+  QCOMPARE(TMessageBoxSeam::Shown(), QStringList({"error: Disk full.", "error: Disk full."}));
+}
+
+// The program's own application object, so its last error boundary is in
+// place.
+int main(int argc, char** argv) {
+  TApplicationObject app(argc, argv);
+  MessageBoxesTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "MessageBoxesTest.moc"

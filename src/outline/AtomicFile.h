@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,22 @@ class AtomicFile {
     }
   }
   void WriteRepeated(char c, std::size_t count);
+  // tabs TAB characters, the text, CR LF. Short lines, the usual ones, are
+  // put together in the buffer without calls.
+  void WriteLine(std::size_t tabs, std::string_view text) {
+    const std::size_t size = tabs + text.size() + 2;
+    if (tabs > 8 || text.size() > 64 || size + 16 > kBufferSize - m_used) {
+      WriteRepeated('\t', tabs);
+      Write(text);
+      Write("\r\n");
+      return;
+    }
+    char* out = m_buffer.get() + m_used;
+    std::memcpy(out, "\t\t\t\t\t\t\t\t", 8);
+    CopyShort(out + tabs, text.data(), text.size());
+    std::memcpy(out + size - 2, "\r\n", 2);
+    m_used += size;
+  }
   // Flush, fsync, close and rename over the target.
   void Commit();
 
@@ -39,6 +56,35 @@ class AtomicFile {
   static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 
   void WriteSlow(std::string_view data);
+  // Copies n <= 64 bytes in a few fixed-size, possibly overlapping moves.
+  static void CopyShort(char* out, const char* in, std::size_t n) noexcept {
+    if (n >= 16) {
+      char a[16], b[16], c[16], d[16];
+      const std::size_t half = n >= 32 ? n - 32 : 0;
+      std::memcpy(a, in, 16);
+      std::memcpy(b, in + (n >= 32 ? 16 : n - 16), 16);
+      std::memcpy(c, in + half, 16);
+      std::memcpy(d, in + n - 16, 16);
+      std::memcpy(out, a, 16);
+      std::memcpy(out + (n >= 32 ? 16 : n - 16), b, 16);
+      std::memcpy(out + half, c, 16);
+      std::memcpy(out + n - 16, d, 16);
+    } else if (n >= 8) {
+      char a[8], b[8];
+      std::memcpy(a, in, 8);
+      std::memcpy(b, in + n - 8, 8);
+      std::memcpy(out, a, 8);
+      std::memcpy(out + n - 8, b, 8);
+    } else if (n >= 4) {
+      char a[4], b[4];
+      std::memcpy(a, in, 4);
+      std::memcpy(b, in + n - 4, 4);
+      std::memcpy(out, a, 4);
+      std::memcpy(out + n - 4, b, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+    }
+  }
   void Flush();
   void WriteAll(const char* data, std::size_t size);
   [[noreturn]] void FailCreate() const;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,10 +19,36 @@ namespace {
   throw EOutlineError("Cannot open file " + path);
 }
 
-bool EndsText(char c) noexcept { return c == '\r' || c == '\n' || c == '\0'; }
+// Bytes of zero padding after the data, so that the line scan may read a
+// whole word at its end.
+constexpr std::size_t kPadding = 8;
+
+// Set in the top bit of each byte of word that is zero; bits above the first
+// such byte may be set wrongly, the lowest one is always right.
+std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
+  return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+}
+
+// The position of the first CR, LF or NUL at or after pos.
+std::size_t LineEnd(const char* data, std::size_t pos) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (;;) {
+      std::uint64_t word;
+      std::memcpy(&word, data + pos, sizeof word);
+      const std::uint64_t ends = ZeroBytes(word) | ZeroBytes(word ^ 0x0D0D0D0D0D0D0D0DULL) |
+                                 ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0AULL);
+      if (ends) return pos + static_cast<std::size_t>(std::countr_zero(ends) / 8);
+      pos += sizeof word;
+    }
+  } else {
+    while (data[pos] != '\r' && data[pos] != '\n' && data[pos] != '\0') ++pos;
+    return pos;
+  }
+}
 
 // Adds one node per line of data to an empty outline. data stays alive in
-// the outline's storage, and each node's text points into it.
+// the outline's storage, and each node's text points into it. Zero padding
+// follows data[size - 1].
 void AddLines(TTreeNodes& nodes, const char* data, std::size_t size) {
   if (size == 0) return;
   TTreeNode* last = nullptr;
@@ -28,7 +56,7 @@ void AddLines(TTreeNodes& nodes, const char* data, std::size_t size) {
   std::size_t pos = 0;
   for (;;) {
     const std::size_t start = pos;
-    while (pos < size && !EndsText(data[pos])) ++pos;
+    pos = LineEnd(data, pos);
     const std::size_t end = pos;
 
     std::size_t text = start;
@@ -53,10 +81,11 @@ void AddLines(TTreeNodes& nodes, const char* data, std::size_t size) {
     }
     last = nodes.AddChildAdopted(parent, line);
 
-    if (pos < size && data[pos] == '\0') return;
-    if (pos < size && data[pos] == '\r') ++pos;
-    if (pos < size && data[pos] == '\n') ++pos;
-    if (pos == size || data[pos] == '\0') return;
+    // A NUL ends the text, and so does the end of the data.
+    if (data[pos] == '\0') return;
+    if (data[pos] == '\r') ++pos;
+    if (data[pos] == '\n') ++pos;
+    if (data[pos] == '\0') return;
   }
 }
 
@@ -75,9 +104,11 @@ void Replace(TTreeNodes& nodes, std::unique_ptr<char[]> data, std::size_t size) 
   nodes.EndUpdate();
 }
 
+// Room for size bytes and the zero padding after them.
 std::unique_ptr<char[]> AllocateBytes(std::size_t size) {
-  std::unique_ptr<char[]> data(new (std::nothrow) char[size > 0 ? size : 1]);
+  std::unique_ptr<char[]> data(new (std::nothrow) char[size + kPadding]);
   if (!data) throw EOutOfResources("Unable to insert an item");
+  std::memset(data.get() + size, 0, kPadding);
   return data;
 }
 
@@ -113,6 +144,7 @@ void LoadFromFile(TTreeNodes& nodes, const std::string& path) {
     done += static_cast<std::size_t>(got);
   }
   close(fd);
+  std::memset(data.get() + done, 0, kPadding);
   Replace(nodes, std::move(data), done);
 }
 
@@ -127,9 +159,7 @@ void SaveToFile(const TTreeNodes& nodes, const std::string& path) {
   file.Open(path);
   std::size_t level = 0;
   for (TTreeNode* node = nodes.GetFirstNode(); node;) {
-    file.WriteRepeated('\t', level);
-    file.Write(node->Text());
-    file.Write("\r\n");
+    file.WriteLine(level, node->Text());
     if (node->GetCount() > 0) {
       node = node->GetItem(0);
       ++level;

@@ -195,16 +195,6 @@ TTreeNode* NextInSubtree(TTreeNode* node, const TTreeNode* top) noexcept {
 
 }  // namespace
 
-TTreeNode* TTreeNode::GetParent() const noexcept { return m_owner->PublicParent(m_parent); }
-
-TTreeNode* TTreeNode::getPrevSibling() const noexcept {
-  return m_index > 0 ? m_parent->m_children[m_index - 1] : nullptr;
-}
-
-TTreeNode* TTreeNode::getNextSibling() const noexcept {
-  return m_index + 1 < m_parent->m_childCount ? m_parent->m_children[m_index + 1] : nullptr;
-}
-
 TTreeNode* TTreeNode::GetNext() const noexcept {
   if (m_childCount > 0) return m_children[0];
   const TTreeNode* node = this;
@@ -228,12 +218,6 @@ int TTreeNode::GetLevel() const noexcept {
   int level = 0;
   for (const TTreeNode* node = m_parent; node != m_owner->m_root; node = node->m_parent) ++level;
   return level;
-}
-
-TTreeNode* TTreeNode::GetItem(int index) const {
-  if (index < 0 || static_cast<std::uint32_t>(index) >= m_childCount)
-    throw std::out_of_range("TTreeNode::GetItem");
-  return m_children[index];
 }
 
 bool TTreeNode::GetSelected() const noexcept { return m_owner->m_selected == this; }

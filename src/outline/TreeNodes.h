@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,3 +203,24 @@ class TTreeNodes {
   int m_nodeLimit = 0x7ffffffe;
   std::vector<TTreeObserver*> m_observers;
 };
+
+// --- Inline node accessors --------------------------------------------------
+
+// The hidden root is the only node without a parent of its own.
+inline TTreeNode* TTreeNode::GetParent() const noexcept {
+  return m_parent->m_parent ? m_parent : nullptr;
+}
+
+inline TTreeNode* TTreeNode::getPrevSibling() const noexcept {
+  return m_index > 0 ? m_parent->m_children[m_index - 1] : nullptr;
+}
+
+inline TTreeNode* TTreeNode::getNextSibling() const noexcept {
+  return m_index + 1 < m_parent->m_childCount ? m_parent->m_children[m_index + 1] : nullptr;
+}
+
+inline TTreeNode* TTreeNode::GetItem(int index) const {
+  if (index < 0 || static_cast<std::uint32_t>(index) >= m_childCount)
+    throw std::out_of_range("TTreeNode::GetItem");
+  return m_children[index];
+}

@@ -1,8 +1,10 @@
 #include "print/Printers.h"
 
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <optional>
 
 #include "print/PainterPrintSurface.h"
@@ -82,6 +84,13 @@ void RunSetupDialog(QWidget* parent) {
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+  // It only chooses: its accept button says so rather than "Print".
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) {
+      ok->setText(QStringLiteral("ОК"));
+      ok->setIcon(QIcon());
+    }
+  }
   if (dialog.exec() == QDialog::Accepted) State().current = std::move(chosen);
 }
 

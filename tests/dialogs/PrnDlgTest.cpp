@@ -2,6 +2,7 @@
 // back, how each way of closing it ends, and the printer set-up dialog that
 // its Button3 opens over it.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,9 +274,12 @@ void PrnDlgTest::setUpOkMakesTheChoiceCurrent() {
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
   QString seenClass;
   QWidget* seenParent = nullptr;
+  QString seenOk;
   OnNextModal([&](QWidget* modal) {
     seenClass = QString::fromLatin1(modal->metaObject()->className());
     seenParent = modal->parentWidget();
+    if (auto* buttons = modal->findChild<QDialogButtonBox*>())
+      seenOk = buttons->button(QDialogButtonBox::Ok)->text();
     auto* setup = qobject_cast<QDialog*>(modal);
     if (accept)
       setup->accept();
@@ -285,6 +289,7 @@ void PrnDlgTest::setUpOkMakesTheChoiceCurrent() {
   dialog.Button3->click();
   QCOMPARE(seenClass, u"QPrintDialog"_qs);
   QCOMPARE(seenParent, static_cast<QWidget*>(&dialog));
+  QCOMPARE(seenOk, u"ОК"_qs);  // it chooses, it does not print
   QVERIFY(dialog.isVisible());
 
   QPrinter& after = TPrinters::Current();

@@ -81,7 +81,11 @@ bool TOutlineModel::setData(const QModelIndex& index, const QVariant& value, int
   if (text == DecodeText(node->Text(), m_encoding)) return true;
   const std::optional<std::string> bytes = EncodeText(text, m_encoding);
   if (!bytes) return false;
-  node->SetText(*bytes);  // TextChanged sends dataChanged
+  try {
+    node->SetText(*bytes);  // TextChanged sends dataChanged
+  } catch (const EOutlineError&) {
+    return false;  // no room for the text; the node keeps its old one
+  }
   return true;
 }
 

@@ -42,7 +42,8 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // EditRole takes the text exactly; false, with the node unchanged, when a
-  // character of it has no byte in the encoding.
+  // character of it has no byte in the encoding (or the outline has no room
+  // left for the text).
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 

@@ -1,7 +1,7 @@
 # The tree view over the outline, its item model and the text codec.
 add_library(treeview STATIC)
 target_sources(treeview PRIVATE
-  TreeView.h TreeView.cpp
+  TreeView.h TreeView.cpp TreeViewBranches.cpp
   OutlineModel.h OutlineModel.cpp
   TreeViewDelegate.h TreeViewDelegate.cpp
   TextCodec.h TextCodec.cpp)

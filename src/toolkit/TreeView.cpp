@@ -2,16 +2,59 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 
 #include "outline/OutlineFile.h"
 #include "toolkit/OutlineModel.h"
 #include "toolkit/TreeViewDelegate.h"
+
+namespace {
+
+// The selected node shows its label highlighted, not its picture or the
+// branch lines beside it.
+class TTreeViewStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ItemView_ShowDecorationSelected) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// A node picture drawn the same whether its node is selected or not.
+class TUntintedIconEngine : public QIconEngine {
+ public:
+  explicit TUntintedIconEngine(QIcon icon) : m_icon(std::move(icon)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    m_icon.paint(painter, rect, Qt::AlignCenter, Plain(mode), state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return m_icon.pixmap(size, Plain(mode), state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return m_icon.pixmap(size, scale, Plain(mode), state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return m_icon.actualSize(size, Plain(mode), state);
+  }
+  QIconEngine* clone() const override { return new TUntintedIconEngine(m_icon); }
+
+ private:
+  static QIcon::Mode Plain(QIcon::Mode mode) {
+    return mode == QIcon::Selected ? QIcon::Normal : mode;
+  }
+  QIcon m_icon;
+};
+
+}  // namespace
 
 struct TTreeView::Private {
   TTreeNodes nodes;  // outlives the model, which observes it
@@ -34,6 +77,9 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Pr
   setItemDelegate(d->delegate);
   setModel(d->model.get());
 
+  auto* style = new TTreeViewStyle;
+  style->setParent(this);
+  setStyle(style);
   setHeaderHidden(true);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -44,9 +90,9 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Pr
   setAnimated(false);
   setIconSize(QSize(16, 16));
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);  // editing starts in EditText only
-  setContextMenuPolicy(Qt::PreventContextMenu);        // the menu opens on release
+  setSelectionBehavior(QAbstractItemView::SelectItems);  // one column: the label
+  setEditTriggers(QAbstractItemView::NoEditTriggers);    // editing starts in EditText only
+  setContextMenuPolicy(Qt::PreventContextMenu);          // the menu opens on release
 
   d->model->Decoration = [this](TTreeNode* node) -> QIcon {
     if (OnGetImageIndex) OnGetImageIndex(this, node);
@@ -236,7 +282,8 @@ void TTreeView::EditorClosed(QWidget* editor) {
 // --- Node pictures --------------------------------------------------------
 
 void TTreeView::SetImages(std::vector<QIcon> images) {
-  d->images = std::move(images);
+  d->images.clear();
+  for (QIcon& icon : images) d->images.emplace_back(new TUntintedIconEngine(std::move(icon)));
   viewport()->update();
 }
 
@@ -287,6 +334,15 @@ void TTreeView::mouseReleaseEvent(QMouseEvent* event) {
       indexAt(event->position().toPoint()) == d->labelIndex)
     d->editTimer.start(QApplication::doubleClickInterval());
   d->labelPressed = false;
+}
+
+void TTreeView::mouseMoveEvent(QMouseEvent* event) {
+  // Dragging with a button held does not carry the selection along.
+  if (event->buttons() & (Qt::LeftButton | Qt::RightButton)) {
+    event->accept();
+    return;
+  }
+  QTreeView::mouseMoveEvent(event);
 }
 
 void TTreeView::mouseDoubleClickEvent(QMouseEvent* event) {

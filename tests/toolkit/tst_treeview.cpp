@@ -170,6 +170,15 @@ class TstTreeView : public QObject {
     QTest::keyClick(&view, Qt::Key_Up);
     QCOMPARE(view.GetSelection(), w.N("B1"));
 
+    // Dragging with the button held does not carry the selection along.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, w.LabelPos(w.N("A")));
+    QCOMPARE(view.GetSelection(), w.N("A"));
+    QTest::mouseMove(view.viewport(), w.LabelPos(w.N("B")));
+    QTest::mouseMove(view.viewport(), w.LabelPos(w.N("B1")));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, w.LabelPos(w.N("B1")));
+    QCOMPARE(view.GetSelection(), w.N("A"));
+    w.N("B1")->SetSelected(true);
+
     // A Ctrl+click and a click below the rows leave the selection alone.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, w.LabelPos(w.N("B1")));
     QCOMPARE(view.GetSelection(), w.N("B1"));
@@ -250,6 +259,45 @@ class TstTreeView : public QObject {
     QCOMPARE(pictureOf("B"), QColor(Qt::blue));
     w.N("B1")->Delete();
     QCOMPARE(pictureOf("B"), QColor(Qt::red));
+  }
+
+  // Connecting lines join siblings and lead to each node; nodes with
+  // children carry a boxed minus (open) or plus (closed).
+  void branchLinesAndButtons() {
+    Window w;
+    TTreeView& view = *w.view;
+    view.SetBackgroundColor(Qt::white);
+    view.SetFontColor(Qt::black);
+    QVERIFY(w.Show());
+    w.N("A")->Expand(false);
+    QApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    const QColor line(128, 128, 128);
+    auto cell = [&](const char* text, int depth) {
+      TTreeNode* node = w.N(text);
+      const QRect rect = view.visualRect(view.IndexOf(node));
+      const int indent = view.indentation();
+      return QPoint(rect.left() - (node->GetLevel() + 1 - depth) * indent + indent / 2,
+                    rect.top() + rect.height() / 2);
+    };
+    auto at = [&](QPoint p, int dx, int dy) { return shot.pixelColor(p + QPoint(dx, dy)); };
+    auto lineThrough = [&](QPoint p, int dx, int dy) {  // dots on every other pixel
+      return at(p, dx, dy) == line || at(p, dx, dy + 1) == line;
+    };
+
+    const QPoint a = cell("A", 0), b = cell("B", 0), c = cell("C", 0);
+    QCOMPARE(at(a, -4, 0), line);                             // the box's frame
+    QCOMPARE(at(a, 0, 0), QColor(Qt::black));                 // its minus
+    QCOMPARE(at(a, 0, -2), QColor(Qt::white));                // no plus: open
+    QCOMPARE(at(b, 0, -2), QColor(Qt::black));                // plus: closed
+    QVERIFY(!lineThrough(a, 0, -7));                          // nothing above the first root
+    QVERIFY(lineThrough(a, 0, 6));                            // down to B
+    QVERIFY(lineThrough(c, 0, -6));                           // C joins from above
+    QVERIFY(!lineThrough(c, 0, 2) && !lineThrough(c, 0, 4));  // and ends: the last
+    QCOMPARE(at(c, 3, -3), QColor(Qt::white));                // a leaf has no box
+    QVERIFY(lineThrough(cell("A2", 0), 0, 0));                // A's line passes its children
+    QVERIFY(!lineThrough(cell("A2", 1), 0, 3));               // A2 is A's last child
+    QVERIFY(lineThrough(cell("A1", 1), 0, 6));                // A1 is not
   }
 
   void editorTakesTextExactly_data() {

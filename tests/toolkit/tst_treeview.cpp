@@ -197,6 +197,45 @@ class TstTreeView : public QObject {
     QVERIFY(!view.currentIndex().isValid());
   }
 
+  // Selecting a node out of sight scrolls to it; the selection stays drawn
+  // when the view loses the focus.
+  void selectedNodeShownAndHighlighted() {
+    Window w;
+    TTreeView& view = *w.view;
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "root " + std::to_string(i) + "\n";
+    text += "last\n\tdeep\n";
+    LoadOutline(view.Items(), text);
+    view.SetBackgroundColor(Qt::white);
+    QVERIFY(w.Show());
+    TTreeNode* deep = w.N("deep");
+    deep->SetSelected(true);
+    QApplication::processEvents();
+    const QRect rect = view.visualRect(view.IndexOf(deep));
+    QVERIFY(view.viewport()->rect().contains(rect));
+
+    // Pixels of the label's row in (about: the style shades it) the given
+    // highlight colour.
+    auto count = [&](QPalette::ColorGroup group) {
+      const QColor colour = view.palette().color(group, QPalette::Highlight);
+      const QImage shot = view.viewport()->grab().toImage();
+      const QRect now = view.visualRect(view.IndexOf(deep));
+      int n = 0;
+      for (int x = now.left(); x < now.left() + 60; ++x)
+        for (int y = now.top(); y <= now.bottom(); ++y) {
+          const QColor p = shot.pixelColor(x, y);
+          n += qAbs(p.red() - colour.red()) < 12 && qAbs(p.green() - colour.green()) < 12 &&
+               qAbs(p.blue() - colour.blue()) < 12;
+        }
+      return n;
+    };
+    QVERIFY(count(QPalette::Active) > 50);
+    w.other->setFocus();
+    QTRY_VERIFY(!view.hasFocus());
+    QVERIFY(view.palette().color(QPalette::Inactive, QPalette::Highlight) != QColor(Qt::white));
+    QVERIFY(count(QPalette::Inactive) > 50);
+  }
+
   void rightClickKeepsSelectionAndOpensMenu() {
     Window w;
     QVERIFY(w.Show());

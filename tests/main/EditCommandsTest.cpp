@@ -2,6 +2,7 @@
 // Outlines are written as indented text, one node a line, "N" standing for
 // the label of a new node.
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <string>
@@ -57,6 +58,7 @@ class EditCommandsTest : public QObject {
   void inPlaceEditor_data();
   void inPlaceEditor();
   void clickOnTheSelectedLabelStartsEditing();
+  void shortcutWhileEditingTakesTheTextFirst_data();
   void shortcutWhileEditingTakesTheTextFirst();
   void editsUseTheDocumentsCodec();
 
@@ -260,9 +262,28 @@ void EditCommandsTest::clickOnTheSelectedLabelStartsEditing() {
   QCOMPARE(Editor()->text(), QStringLiteral("Beta, a label long enough to click on"));
 }
 
+void EditCommandsTest::shortcutWhileEditingTakesTheTextFirst_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QByteArray>("expected");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QByteArray>("saved");
+  QTest::newRow("F12, New subnode")
+      << int(Qt::Key_F12) << 0 << QByteArray("Первый\n\tN\nB\n") << 1 << QByteArray();
+  QTest::newRow("F11, New node") << int(Qt::Key_F11) << 0 << QByteArray("Первый\nB\nN\n") << 2
+                                 << QByteArray();
+  QTest::newRow("Ctrl+S, Save") << int(Qt::Key_S) << int(Qt::ControlModifier)
+                                << QByteArray("Первый\nB\n") << 0 << QByteArray("Первый\r\nB\r\n");
+}
+
 // A command run by its shortcut while the editor is open first takes the
-// typed text, as Enter would, and then runs on the outline with that text.
+// typed text, as Enter would, and then runs on the outline with that text:
+// a save writes the label the user sees.
 void EditCommandsTest::shortcutWhileEditingTakesTheTextFirst() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QByteArray, saved);
+  QTemporaryDir dir;
   ShowWindow();
   Build("A\nB\n", 0);
   QVERIFY(RunCommand(m_window->actRename).executed);
@@ -271,10 +292,18 @@ void EditCommandsTest::shortcutWhileEditingTakesTheTextFirst() {
   editor->setFocus();
   editor->selectAll();
   TypeText(editor, QStringLiteral("Первый"));
-  QTest::keyClick(editor, Qt::Key_F12);  // New subnode
+  TApplication::Idle();  // the open editor marks the document modified
+  TFileDialogAnswers dialogs({dir.filePath("out.txt")});
+  QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   QVERIFY(!m_window->TreeView->IsEditing());
-  QCOMPARE(OutlineText(Items()), WithNewNodes("Первый\n\tN\nB\n"));
-  QCOMPARE(SelectedIndex(Items()), 1);
+  QFETCH(QByteArray, expected);
+  QCOMPARE(OutlineText(Items()), WithNewNodes(expected));
+  QFETCH(int, selected);
+  QCOMPARE(SelectedIndex(Items()), selected);
+  if (!saved.isEmpty()) {
+    QCOMPARE(ReadBytes(dir.filePath("out.txt")), saved);
+    QVERIFY(!m_window->FModified);
+  }
 }
 
 // In an older single-byte document typed text is stored in its code page.

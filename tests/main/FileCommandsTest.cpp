@@ -43,6 +43,7 @@ class FileCommandsTest : public QObject {
   void openReadsTheFile();
   void openAsksAboutAModifiedDocument_data();
   void openAsksAboutAModifiedDocument();
+  void openStopsWhenTheSaveFails();
   void readErrors_data();
   void readErrors();
   void closeQuery_data();
@@ -380,6 +381,23 @@ void FileCommandsTest::openAsksAboutAModifiedDocument() {
     QCOMPARE(m_window->FFileName, previous);
     QVERIFY(m_window->FModified);
   }
+}
+
+// Yes at Open's question with a save that fails: the error is shown and
+// nothing is opened.
+void FileCommandsTest::openStopsWhenTheSaveFails() {
+  QVERIFY(QDir(m_dir->path()).mkdir("d"));
+  const QString previous = OpenNew("d/a.txt", "A\r\n");
+  Modify();
+  QVERIFY(QDir(Path("d")).removeRecursively());
+  WriteBytes(Path("b.txt"), "B\r\n");
+  TFileDialogAnswers dialogs({Path("b.txt")});
+  const TCommandRun run = RunCommand(m_window->actFileOpen, {mrYes});
+  QCOMPARE(run.boxes,
+           QStringList({Prompt(previous), "error: Cannot create file " + previous + "."}));
+  QCOMPARE(OutlineText(Items()), std::string("A\nНовый узел\n"));
+  QCOMPARE(m_window->FFileName, previous);
+  QVERIFY(m_window->FModified);
 }
 
 void FileCommandsTest::readErrors_data() {

@@ -1,7 +1,11 @@
 // The tree view of the main window, bound to the outline. The view shows the
 // one outline (TTreeNodes) through TOutlineModel and holds no copy of it:
 // expanded flags and the selection live in the outline and are mirrored both
-// ways.
+// ways. The user selects with a left click or the arrow keys (gaining the
+// focus selects nothing; a right click or a drag does not select), and
+// closing a branch that hides the selected node selects the branch. A click
+// on the label of the selected node opens the editor once the double-click
+// time has passed without a second click.
 #pragma once
 
 #include <QIcon>
@@ -16,6 +20,7 @@
 
 class TOutlineModel;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
 
 class TTreeView : public QTreeView {
@@ -82,7 +87,7 @@ class TTreeView : public QTreeView {
   void EditingStarted();
   void EditingEnded();
   // The typed text was not taken: text has a character with no byte in the
-  // document's encoding.
+  // document's encoding (or, rarely, the outline had no room left for it).
   void TextNotEncodable(const QString& text);
 
  protected:
@@ -103,7 +108,7 @@ class TTreeView : public QTreeView {
   void OnViewExpanded(const QModelIndex& index, bool expanded);
   void SyncFromTree();
   void ShowPopupMenu(const QPoint& globalPos);
-  void EditorOpened(class QLineEdit* editor);
+  void EditorOpened(QLineEdit* editor);
   void EditorClosed(QWidget* editor);
 
   struct Private;

@@ -577,6 +577,15 @@ class TstTreeView : public QObject {
     QCOMPARE(ExpandedMismatches(view), QStringList());
     const QImage shot = view.viewport()->grab().toImage();
     QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), QColor(10, 20, 30));
+
+    // A larger font gives taller rows (the uniform row height is measured anew).
+    const int rowHeight = view.visualRect(view.IndexOf(w.N("A"))).height();
+    QFont font = view.font();
+    font.setPixelSize(40);
+    view.setFont(font);
+    QApplication::processEvents();
+    QVERIFY(view.visualRect(view.IndexOf(w.N("A"))).height() > rowHeight + 10);
+    QCOMPARE(view.GetSelection(), w.N("A1a"));
   }
 };
 

@@ -55,12 +55,11 @@ QIcon MainIcon() {
 
 }  // namespace
 
+// The window keeps the desktop's font and colours.
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Karmola"));
   setWindowIcon(MainIcon());
-  // The desktop's own font and colours: the system font of the platform the
-  // layout was drawn for does not exist here.
   ImageList1 = LoadImages(true);
   ImageList2 = LoadImages(false);
 

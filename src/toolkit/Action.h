@@ -30,8 +30,8 @@ class TAction : public QObject {
   QString Category;
   QString Caption;
   QString Hint;
-  int ImageIndex = -1;              // into ImageList1, -1 for none
-  std::uint16_t ShortCut = 0;       // stored key code: VK | 0x2000 Shift | 0x4000 Ctrl | 0x8000 Alt
+  int ImageIndex = -1;         // into ImageList1, -1 for none
+  std::uint16_t ShortCut = 0;  // stored key code: VK | 0x2000 Shift | 0x4000 Ctrl | 0x8000 Alt
   THandler OnExecute;
   THandler OnUpdate;
 

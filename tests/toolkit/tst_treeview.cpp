@@ -1,6 +1,7 @@
 // The tree view over the outline: expanded flags and the selection mirrored
 // both ways, the right click, node pictures, the in-place label editor and
 // the way command shortcuts reach the window while it is open.
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +40,9 @@ struct Window {
     picture.fill(Qt::gray);
     view->SetImages({QIcon(picture)});
     LoadOutline(view->Items(), kFixture);
+    // Every change a test makes is checked against Qt's model rules too.
+    tester = std::make_unique<QAbstractItemModelTester>(
+        view->OutlineModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
   }
   bool Show() {
     widget.show();
@@ -60,6 +64,7 @@ struct Window {
   QWidget widget;
   TTreeView* view;
   QLineEdit* other;
+  std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // Types text into w as key presses, one character each (QTest::keyClicks
@@ -389,6 +394,10 @@ class TstTreeView : public QObject {
     view.EditText(node);
     QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
     Type(w.Editor(), "typed");
+    QTest::keyClick(w.Editor(), Qt::Key_Tab);  // neither ends the edit nor moves on
+    QTest::qWait(20);
+    QVERIFY(view.IsEditing());
+    QCOMPARE(view.GetSelection(), node);
     QTest::keyClick(w.Editor(), Qt::Key_Escape);
     QTRY_VERIFY(!view.IsEditing());
     QCOMPARE(node->Text(), "C");

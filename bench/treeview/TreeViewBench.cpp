@@ -1,4 +1,4 @@
-// The tree view's mirroring of expanded flags in bulk: Expand(true) and
+// The tree view over large outlines. The mirroring of expanded flags in bulk: Expand(true) and
 // Collapse(true) of a 500,000-node branch in the outline, shown by the view,
 // against the same flags changed with no view attached, and against Qt's own
 // bulk operation (expandRecursively / collapseAll) on the same model and view.
@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <algorithm>
 #include <vector>
 
@@ -97,6 +98,56 @@ void BM_SelectDeepNode(benchmark::State& state) {
   state.counters["select_ms"] = Median(times);
 }
 BENCHMARK(BM_SelectDeepNode)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One paint of the view, and one page scrolled, over 1,000,000 nodes all
+// shown (1,000 open roots of 999 children each), against the same over 1,000
+// nodes: the ratio shows that a paint costs the rows on screen, not the
+// outline.
+void BM_PaintLargeOutline(benchmark::State& state) {
+  auto build = [](TTreeNodes& nodes, int roots, int children) {
+    nodes.BeginUpdate();
+    for (int i = 0; i < roots; ++i) {
+      TTreeNode* root = nodes.AddChild(nullptr, "Корневой узел");
+      for (int j = 0; j < children; ++j) nodes.AddChild(root, "Дочерний узел с текстом");
+    }
+    nodes.EndUpdate();
+    for (TTreeNode* root = nodes.GetFirstNode(); root; root = root->getNextSibling())
+      root->Expand(false);
+  };
+  TTreeView large, small;
+  for (TTreeView* view : {&large, &small}) {
+    view->resize(500, 400);
+    view->show();
+  }
+  build(large.Items(), 1000, 999);
+  build(small.Items(), 10, 99);
+  QApplication::processEvents();
+  auto paint = [](TTreeView& view) { return TimeMs([&] { view.viewport()->repaint(); }); };
+  auto scroll = [](TTreeView& view) {
+    return TimeMs([&] {
+      QScrollBar* bar = view.verticalScrollBar();
+      bar->setValue(bar->value() + bar->pageStep());
+      view.viewport()->repaint();
+    });
+  };
+  std::vector<double> largePaint, smallPaint, largeScroll, smallScroll;
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      largePaint.push_back(paint(large));
+      smallPaint.push_back(paint(small));
+      largeScroll.push_back(scroll(large));
+      smallScroll.push_back(scroll(small));
+    }
+    state.SetIterationTime(Median(largePaint) / 1e3);
+  }
+  state.counters["paint_1m_ms"] = Median(largePaint);
+  state.counters["paint_1k_ms"] = Median(smallPaint);
+  state.counters["paint_ratio"] = Median(largePaint) / Median(smallPaint);
+  state.counters["scroll_1m_ms"] = Median(largeScroll);
+  state.counters["scroll_1k_ms"] = Median(smallScroll);
+  state.counters["scroll_ratio"] = Median(largeScroll) / Median(smallScroll);
+}
+BENCHMARK(BM_PaintLargeOutline)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -490,6 +490,14 @@ class TstTreeView : public QObject {
     QCOMPARE(view.currentIndex(), view.IndexOf(b));
     view.EndEdit(false);
 
+    // A double click opens or closes the node instead.
+    QVERIFY(!b->GetExpanded());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, w.LabelPos(b));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, w.LabelPos(b));  // as X sends it
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!view.IsEditing());
+    QVERIFY(b->GetExpanded());
+
     // Right of the label is not the label.
     const QRect rect = view.visualRect(view.IndexOf(c));
     c->SetSelected(true);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include "outline/OutlineFile.h"
@@ -21,6 +22,8 @@ namespace {
 // branch lines beside it.
 class TTreeViewStyle : public QProxyStyle {
  public:
+  // Over the application's style, not the desktop's default.
+  TTreeViewStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_ItemView_ShowDecorationSelected) return 0;

@@ -93,7 +93,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
       items.push_back(e.separator ? nullptr : actionOf(e.id));
     FillMenu(menu, items, ImageList1);
   }
-  connect(MainMenu1, &QMenuBar::hovered, this, [] { TApplication::SetHint({}); });
+  // A top-level item has no hint. The menu bar also repeats the hovering of
+  // its menus' items, whose hints stay.
+  connect(MainMenu1, &QMenuBar::hovered, this, [this](QAction* item) {
+    if (MainMenu1->actions().contains(item)) TApplication::SetHint({});
+  });
   setMenuBar(MainMenu1);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

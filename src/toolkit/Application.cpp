@@ -27,12 +27,14 @@ TState& State() {
   return state;
 }
 
-// Tooltips wake up after half a second.
-class TTooltipStyle : public QProxyStyle {
+// Tooltips wake up after half a second; a disabled menu item can be
+// highlighted too, so that its hint shows.
+class TProgramStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == SH_ToolTip_WakeUpDelay) return kTooltipWakeUpMs;
+    if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
   }
 };
@@ -67,7 +69,7 @@ bool TApplicationObject::notify(QObject* receiver, QEvent* event) {
 namespace TApplication {
 
 void Initialize(QApplication& app) {
-  app.setStyle(new TTooltipStyle);
+  app.setStyle(new TProgramStyle);
   QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
                    &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
 }

@@ -264,30 +264,42 @@ void ShellTest::hintsAndTooltipsOfToolButtons() {
   QCOMPARE(w->StatusBar1->PanelText(0), QString());
 }
 
+// Items highlighted with the keyboard in menus opened from the menu bar, as
+// a user moves through them; disabled items too.
 void ShellTest::hintsOfMenuItems() {
   TWindow w;
-  QMenu* file = w->MainMenu1->actions()[0]->menu();
-  QMenu* help = w->MainMenu1->actions()[3]->menu();
-  auto item = [](QMenu* menu, const QString& name) {
-    for (QAction* a : menu->actions())
-      if (a->objectName() == name) return a;
-    return static_cast<QAction*>(nullptr);
+  struct TCase {
+    int menu;
+    QStringList items;  // every item, as "name: hint"
   };
-  file->popup(w->mapToGlobal(QPoint(0, 0)));
-  item(file, QStringLiteral("actFileOpen"))->hover();
-  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Открыть"));
-  item(file, QStringLiteral("actSaveAs"))->hover();  // no hint
-  QCOMPARE(w->StatusBar1->PanelText(0), QString());
-  item(file, QStringLiteral("actFilePrint"))->hover();
-  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Печать дерева"));
-  file->close();
-  QCOMPARE(w->StatusBar1->PanelText(0), QString());
-  help->popup(w->mapToGlobal(QPoint(0, 0)));
-  item(help, QStringLiteral("actAbout"))->hover();
-  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("О программе"));
-  item(help, QStringLiteral("actKarmola"))->hover();  // no hint
-  QCOMPARE(w->StatusBar1->PanelText(0), QString());
-  help->close();
+  const std::vector<TCase> cases{
+      {0,
+       {"actFileNew: ", "actFileOpen: Открыть", "actFileSave: Сохранить",
+        "actSaveAs: ", "actFilePrint: Печать дерева", "actExit: Выход"}},
+      {3, {"actKarmola: ", "actAbout: О программе"}},
+  };
+  for (const TCase& c : cases) {
+    QAction* top = w->MainMenu1->actions()[c.menu];
+    w->MainMenu1->setActiveAction(top);
+    QMenu* menu = top->menu();
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!w->actFileSave->Enabled());  // updated as the menu opened
+    QStringList seen;
+    for (int i = 0; i < 2 * c.items.size(); ++i) {
+      QTest::keyClick(menu, Qt::Key_Down);
+      const QAction* item = menu->activeAction();
+      QVERIFY(item != nullptr);
+      const QString line = item->objectName() + QStringLiteral(": ") + w->StatusBar1->PanelText(0);
+      if (!seen.contains(line)) seen << line;
+    }
+    seen.sort();
+    QStringList expected = c.items;
+    expected.sort();
+    QCOMPARE(seen, expected);
+    menu->close();
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(w->StatusBar1->PanelText(0), QString());
+  }
 }
 
 void ShellTest::errorInHandlerReachesErrorBox() {

@@ -191,6 +191,9 @@ void UpdateCycleTest::menuItemHintsAndClosingMenuEmptiesHint() {
   TFixture f;
   QMenu menu(&f.window);
   FillMenu(&menu, {f.actions[2].get(), f.actions[1].get()}, {});
+  // Disabled items can be highlighted as well, and show their hints.
+  QVERIFY(QApplication::style()->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled));
+  f.actions[2]->SetEnabled(false);
   menu.popup(f.window.mapToGlobal(QPoint(10, 10)));
   menu.actions()[0]->hover();
   QCOMPARE(TApplication::Hint(), QStringLiteral("Открыть"));

@@ -257,6 +257,13 @@ class TstTreeView : public QObject {
     QCOMPARE(shown.count(), 1);
     QCOMPARE(view.GetSelection(), w.N("A"));
     menu.close();
+    QTRY_VERIFY(!menu.isVisible());
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Menu);  // the keyboard's menu key
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(view.GetSelection(), w.N("A"));
+    menu.close();
   }
 
   // The handlers run for each node each time it is drawn; the node then

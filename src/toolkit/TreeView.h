@@ -53,6 +53,7 @@ class TTreeView : public QTreeView {
   // typed (and beeps), losing the focus leaves it open too, and any other
   // end with the text taken (another node made current, EndEdit(true))
   // keeps the node's old label. Each refusal emits TextNotEncodable, queued.
+  // A label is one line: a line break pasted into the editor becomes a space.
   bool IsEditing() const;
   void EditText(TTreeNode* node);  // selects node and opens the editor on it
   // Closes an open editor; with acceptText the typed text is taken.

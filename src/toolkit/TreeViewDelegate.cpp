@@ -4,7 +4,31 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
+#include <QValidator>
 #include <limits>
+
+namespace {
+
+// A label is one line: a line break that comes in with pasted or dropped
+// text becomes a space, as the editor could not show it and the outline file
+// would read it back as two nodes.
+class TOneLineValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    for (int i = 0; i < input.size(); ++i) {
+      if (input[i] != '\r' && input[i] != '\n') continue;
+      if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') {
+        input.remove(i + 1, 1);
+        if (pos > i + 1) --pos;
+      }
+      input[i] = ' ';
+    }
+    return Acceptable;
+  }
+};
+
+}  // namespace
 
 TTreeViewDelegate::TTreeViewDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -27,6 +51,7 @@ QWidget* TTreeViewDelegate::createEditor(QWidget* parent, const QStyleOptionView
   auto* editor = new QLineEdit(parent);
   // Labels have no length limit; the line editor's default would cut them.
   editor->setMaxLength(std::numeric_limits<int>::max());
+  editor->setValidator(new TOneLineValidator(editor));
   if (EditorOpened) EditorOpened(editor);
   return editor;
 }

@@ -3,6 +3,7 @@
 // the way command shortcuts reach the window while it is open.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -425,6 +426,21 @@ class TstTreeView : public QObject {
     view.EndEdit(true);
     QVERIFY(!view.IsEditing());
     QCOMPARE(node->Text(), "by code");
+  }
+
+  // Pasted line breaks become spaces: a label stays one line of the file.
+  void pastedLineBreaksBecomeSpaces() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeNode* node = w.N("C");
+    w.view->EditText(node);
+    QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
+    QApplication::clipboard()->setText("one\r\ntwo\nthree\rfour\tfive");
+    w.Editor()->paste();
+    QCOMPARE(w.Editor()->text(), QString("one two three four\tfive"));
+    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    QTRY_VERIFY(!w.view->IsEditing());
+    QCOMPARE(node->Text(), "one two three four\tfive");
   }
 
   // The line editor's own limit would cut long labels.

@@ -89,7 +89,7 @@ void BM_SaveBaseline(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string bytes = ReadFile(GeneratedOutlinePath(count));
   const std::string target = ScratchPath("plain-" + std::to_string(count) + ".txt");
-  const std::size_t chunk = std::size_t{1} << 16;
+  const std::size_t chunk = std::size_t{1} << 18;
   for (auto _ : state) {
     unlink(target.c_str());
     const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

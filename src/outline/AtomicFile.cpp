@@ -102,7 +102,8 @@ void AtomicFile::Open(const std::string& path) {
   if (exists) {
     // Ownership is kept where this user may keep it; the permission bits
     // always are.
-    if (fchown(m_fd, old.st_uid, old.st_gid) != 0) {
+    if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+        fchown(m_fd, old.st_uid, old.st_gid) != 0) {
       // Not the owner: the new file stays ours.
     }
     if (fchmod(m_fd, old.st_mode & 07777) != 0) FailWrite();
@@ -155,11 +156,4 @@ void AtomicFile::Commit() {
   if (close(fd) != 0) FailWrite();
   if (rename(m_temp.c_str(), m_target.c_str()) != 0) FailWrite();
   m_temp.clear();
-  // The rename itself is made durable too; the new content is already in
-  // place, so a failure here is not the save's.
-  const int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
 }

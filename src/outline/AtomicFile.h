@@ -53,7 +53,7 @@ class AtomicFile {
   void Commit();
 
  private:
-  static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
   void WriteSlow(std::string_view data);
   // Copies n <= 64 bytes in a few fixed-size, possibly overlapping moves.

@@ -23,8 +23,9 @@ class TApplicationObject : public QApplication {
 
 namespace TApplication {
 
-// Installs the idle hook and the error boundary; call once after the
-// QApplication exists.
+// Installs the idle hook (after the event queue drains) and the program's
+// style (tooltip delay, menu highlighting); call once after the QApplication
+// exists.
 void Initialize(QApplication& app);
 
 QString Title();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shell as a user meets it: the caption of a new document, a disabled
-# shortcut doing nothing, a click on the "Новый узел" tool button, and
-# Alt+X asking first: Esc keeps the window, Tab to "Нет" and Enter closes it.
+# shortcut doing nothing, a click on the "Новый узел" tool button, the
+# context menu under the right button, and Alt+X asking first: Esc keeps the
+# window, Tab to "Нет" and Enter closes it.
 # Usage: shell.sh PATH-TO-KARMOLA
 source "$(dirname "$0")/lib.sh"
 program=$1
@@ -23,6 +24,15 @@ e2e_wait_window "Подтверждение" 1 >/dev/null && e2e_fail "Ctrl+Del 
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove $((X + 2 + 108 + 11)) $((Y + 29)) click 1
 sleep 0.5
+
+# A right-button release over the tree opens its context menu at the
+# pointer; its fourth item deletes the selected node, which asks first.
+xdotool mousemove $((X + 200)) $((Y + 200)) click 3
+sleep 0.6
+xdotool key --delay 80 Down Down Down Down Return
+box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Удалить from the context menu asked nothing"
+e2e_keys "$box" Escape
+e2e_wait_gone "Подтверждение" 5 || e2e_fail "Esc did not close the delete question"
 
 # The outline changed, so Alt+X asks first.
 e2e_keys "$win" alt+x

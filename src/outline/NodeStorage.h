@@ -1,0 +1,174 @@
+// The storage of one outline's nodes: nodes live in a slab of blocks, child
+// lists in pooled arrays of power-of-two sizes and texts in large text
+// blocks, all owned by the outline. Adding a node costs no heap allocation of
+// its own, and Clear drops whole blocks. Private to TreeNodes.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
+
+#include "outline/TreeNodes.h"
+
+static_assert(std::is_trivially_destructible_v<TTreeNode>,
+              "node slots are reused and dropped without running destructors");
+
+struct TTreeNodes::Storage {
+  // A node slot on the free list.
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+
+  // Child arrays of 2^k slots for k below kPooledClasses come from array
+  // blocks and go back to a free list per size; larger ones are heap arrays.
+  static constexpr unsigned kPooledClasses = 13;
+  static constexpr std::size_t kArrayBlockSlots = std::size_t{1} << 16;
+  static constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
+  static constexpr std::size_t kMaxNodeBlock = std::size_t{1} << 16;
+
+  std::vector<std::unique_ptr<std::byte[]>> nodeBlocks;
+  std::byte* nodeCursor = nullptr;
+  std::size_t nodesLeft = 0;
+  std::size_t nextNodeBlock = 64;
+  FreeSlot* freeNodes = nullptr;
+
+  std::vector<std::unique_ptr<TTreeNode*[]>> arrayBlocks;
+  TTreeNode** arrayCursor = nullptr;
+  std::size_t arraySlotsLeft = 0;
+  TTreeNode** freeArrays[kPooledClasses] = {};
+  std::unordered_set<TTreeNode**> bigArrays;
+
+  std::vector<std::unique_ptr<char[]>> textBlocks;
+  char* textCursor = nullptr;
+  std::size_t textLeft = 0;
+
+  alignas(TTreeNode) std::byte rootSlot[sizeof(TTreeNode)];
+
+  Storage() = default;
+  Storage(const Storage&) = delete;
+  Storage& operator=(const Storage&) = delete;
+  ~Storage() { DropBigArrays(); }
+
+  void DropBigArrays() noexcept {
+    for (TTreeNode** array : bigArrays) delete[] array;
+    bigArrays.clear();
+  }
+
+  // Everything goes; the blocks of the first sizes are not kept for reuse,
+  // so that a cleared outline gives its memory back.
+  void Reset() noexcept {
+    DropBigArrays();
+    nodeBlocks.clear();
+    nodeCursor = nullptr;
+    nodesLeft = 0;
+    nextNodeBlock = 64;
+    freeNodes = nullptr;
+    arrayBlocks.clear();
+    arrayCursor = nullptr;
+    arraySlotsLeft = 0;
+    for (auto& list : freeArrays) list = nullptr;
+    textBlocks.clear();
+    textCursor = nullptr;
+    textLeft = 0;
+  }
+
+  void* AllocateNodeSlot() {
+    if (freeNodes) {
+      FreeSlot* slot = freeNodes;
+      freeNodes = slot->next;
+      return slot;
+    }
+    if (nodesLeft == 0) {
+      std::unique_ptr<std::byte[]> block(new std::byte[nextNodeBlock * sizeof(TTreeNode)]);
+      nodeBlocks.reserve(nodeBlocks.size() + 1);
+      nodeCursor = block.get();
+      nodesLeft = nextNodeBlock;
+      nodeBlocks.push_back(std::move(block));
+      if (nextNodeBlock < kMaxNodeBlock) nextNodeBlock *= 2;
+    }
+    void* slot = nodeCursor;
+    nodeCursor += sizeof(TTreeNode);
+    --nodesLeft;
+    return slot;
+  }
+
+  void ReleaseNodeSlot(void* slot) noexcept { freeNodes = new (slot) FreeSlot{freeNodes}; }
+
+  static unsigned ClassOf(std::size_t slots) noexcept {
+    unsigned k = 0;
+    while ((std::size_t{1} << k) < slots) ++k;
+    return k;
+  }
+
+  TTreeNode** AllocateArray(std::size_t slots) {
+    const unsigned k = ClassOf(slots);
+    if (k >= kPooledClasses) {
+      bigArrays.reserve(bigArrays.size() + 1);
+      TTreeNode** array = new TTreeNode*[std::size_t{1} << k];
+      bigArrays.insert(array);
+      return array;
+    }
+    if (TTreeNode** array = freeArrays[k]) {
+      std::memcpy(&freeArrays[k], array, sizeof(TTreeNode**));
+      return array;
+    }
+    const std::size_t size = std::size_t{1} << k;
+    if (arraySlotsLeft < size) {
+      std::unique_ptr<TTreeNode*[]> block(new TTreeNode*[kArrayBlockSlots]);
+      arrayBlocks.reserve(arrayBlocks.size() + 1);
+      // The rest of the old block is not wasted: it is cut into free arrays.
+      while (arraySlotsLeft > 0) {
+        unsigned j = 0;
+        while ((std::size_t{2} << j) <= arraySlotsLeft) ++j;
+        ReleaseArray(arrayCursor, std::size_t{1} << j);
+        arrayCursor += std::size_t{1} << j;
+        arraySlotsLeft -= std::size_t{1} << j;
+      }
+      arrayCursor = block.get();
+      arraySlotsLeft = kArrayBlockSlots;
+      arrayBlocks.push_back(std::move(block));
+    }
+    TTreeNode** array = arrayCursor;
+    arrayCursor += size;
+    arraySlotsLeft -= size;
+    return array;
+  }
+
+  // capacity is the size the array was allocated with (a power of two).
+  void ReleaseArray(TTreeNode** array, std::size_t capacity) noexcept {
+    if (!array) return;
+    const unsigned k = ClassOf(capacity);
+    if (k >= kPooledClasses) {
+      bigArrays.erase(array);
+      delete[] array;
+      return;
+    }
+    std::memcpy(array, &freeArrays[k], sizeof(TTreeNode**));
+    freeArrays[k] = array;
+  }
+
+  char* AllocateText(std::size_t size) {
+    if (size > kTextBlockBytes / 4) {
+      std::unique_ptr<char[]> block(new char[size]);
+      textBlocks.reserve(textBlocks.size() + 1);
+      char* text = block.get();
+      textBlocks.push_back(std::move(block));
+      return text;
+    }
+    if (textLeft < size) {
+      std::unique_ptr<char[]> block(new char[kTextBlockBytes]);
+      textBlocks.reserve(textBlocks.size() + 1);
+      textCursor = block.get();
+      textLeft = kTextBlockBytes;
+      textBlocks.push_back(std::move(block));
+    }
+    char* text = textCursor;
+    textCursor += size;
+    textLeft -= size;
+    return text;
+  }
+};

@@ -15,6 +15,7 @@
 #include "main/CommandTable.h"
 #include "toolkit/ActionLink.h"
 #include "toolkit/Application.h"
+#include "toolkit/MessageBoxes.h"
 #include "toolkit/ShortcutDispatcher.h"
 #include "toolkit/StatusBar.h"
 #include "toolkit/TreeView.h"
@@ -179,6 +180,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   TreeView->IsCommandKey = [dispatcher](QKeyEvent* event) {
     return dispatcher->IsShortcut(*event);
   };
+
+  // Typed text the document's code page cannot hold is never taken in part:
+  // the label keeps its old text and the user is told why. Refusals that
+  // arrive while the box is open (the editor losing the focus to it) are the
+  // same refusal and are not shown again.
+  connect(TreeView, &TTreeView::TextNotEncodable, this, [this] {
+    static bool showing = false;
+    if (showing) return;
+    showing = true;
+    ShowErrorBox(QStringLiteral(
+        "Текст содержит символы, которых нет в кодировке этого файла (Windows-1251). "
+        "Текст узла не изменен."));
+    showing = false;
+  });
 
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
     TApplication::Guarded([&] { SessionCommitRequest(manager); });

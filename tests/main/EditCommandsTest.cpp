@@ -61,6 +61,7 @@ class EditCommandsTest : public QObject {
   void shortcutWhileEditingTakesTheTextFirst_data();
   void shortcutWhileEditingTakesTheTextFirst();
   void editsUseTheDocumentsCodec();
+  void textTheCodePageCannotHoldIsRefusedAloud();
 
  private:
   TTreeNodes& Items() { return m_window->TreeView->Items(); }
@@ -324,6 +325,39 @@ void EditCommandsTest::editsUseTheDocumentsCodec() {
   QVERIFY(RunCommand(m_window->actNewNode).executed);
   QCOMPARE(OutlineText(Items()), std::string("\xa8\xeb\xea\xe0\n"
                                              "\xcd\xee\xe2\xfb\xe9 \xf3\xe7\xe5\xeb\n"));
+}
+
+// A character with no byte in the document's code page: the label keeps its
+// old text, the user is told once, and a command key does not lose it quietly.
+void EditCommandsTest::textTheCodePageCannotHoldIsRefusedAloud() {
+  ShowWindow();
+  m_window->TreeView->SetEncoding(TTextEncoding::Windows1251);
+  Build("\xcf\xeb\xe0\xed\n", 0);  // "План"
+  const std::string before = OutlineText(Items());
+  for (bool byShortcut : {false, true}) {
+    QVERIFY(RunCommand(m_window->actRename).executed);
+    TMessageBoxSeam::Clear();
+    TMessageBoxSeam::SetNextAnswer(mrOk);
+    QLineEdit* editor = Editor();
+    QVERIFY(editor);
+    editor->setFocus();
+    editor->selectAll();
+    TypeText(editor, QStringLiteral("План \u65e5"));
+    if (byShortcut)
+      QTest::keyClick(editor, Qt::Key_F11);  // takes the text first, then adds a node
+    else
+      QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(TMessageBoxSeam::Shown().size(), 1);
+    QVERIFY2(TMessageBoxSeam::Shown().first().startsWith("error: "),
+             qPrintable(TMessageBoxSeam::Shown().first()));
+    QCOMPARE(m_window->TreeView->IsEditing(), !byShortcut);  // Enter leaves it open
+    if (!byShortcut) {
+      QTest::keyClick(Editor(), Qt::Key_Escape);
+      QTRY_VERIFY(!m_window->TreeView->IsEditing());
+    }
+    QCOMPARE(Items().GetFirstNode()->Text(), std::string_view("\xcf\xeb\xe0\xed"));
+  }
+  QCOMPARE(OutlineText(Items()).substr(0, before.size()), before);
 }
 
 QTEST_MAIN(EditCommandsTest)

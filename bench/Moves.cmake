@@ -1,4 +1,6 @@
 # Moves and full expand / collapse in the running main window, each against
 # its baseline in the same run.
-add_executable(bench_moves moves/MovesBench.cpp)
-target_link_libraries(bench_moves PRIVATE karmola_main benchmark::benchmark)
+if(TARGET karmola_main)
+  add_executable(bench_moves moves/MovesBench.cpp)
+  target_link_libraries(bench_moves PRIVATE karmola_main benchmark::benchmark)
+endif()

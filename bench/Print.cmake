@@ -1,4 +1,6 @@
 # Printing an outline to a PDF file printer: linear in the outline's size,
 # and against drawing the same laid-out lines straight with QPainter.
-add_executable(bench_print print/PrintBench.cpp)
-target_link_libraries(bench_print PRIVATE print benchmark::benchmark Qt6::Widgets Qt6::PrintSupport)
+if(TARGET print)
+  add_executable(bench_print print/PrintBench.cpp)
+  target_link_libraries(bench_print PRIVATE print benchmark::benchmark Qt6::Widgets Qt6::PrintSupport)
+endif()

@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <csignal>
 
 #include "main/frmMain.h"
 #include "toolkit/Application.h"
 
 int main(int argc, char* argv[]) {
+  // A save that meets a file-size limit must fail with its message and leave
+  // the old file, not end the program with the outline unsaved.
+  std::signal(SIGXFSZ, SIG_IGN);
   TApplicationObject app(argc, argv);
   TApplication::Initialize(app);
   QTranslator qtTexts;

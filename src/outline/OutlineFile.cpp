@@ -114,7 +114,10 @@ std::unique_ptr<char[]> AllocateBytes(std::size_t size) {
 
 }  // namespace
 
-void LoadFromFile(TTreeNodes& nodes, const std::string& path) {
+void LoadFromFile(TTreeNodes& nodes, const std::string& path) { LoadFromFile(nodes, path, {}); }
+
+void LoadFromFile(TTreeNodes& nodes, const std::string& path,
+                  const std::function<void(std::string_view bytes)>& onRead) {
   // The whole file is read before the outline is touched, so that a file
   // that cannot be read leaves the outline as it was.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -145,6 +148,7 @@ void LoadFromFile(TTreeNodes& nodes, const std::string& path) {
   }
   close(fd);
   std::memset(data.get() + done, 0, kPadding);
+  if (onRead) onRead(std::string_view(data.get(), done));
   Replace(nodes, std::move(data), done);
 }
 

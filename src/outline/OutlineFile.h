@@ -3,6 +3,7 @@
 // message exactly as shown to the user.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@
 // "Cannot open file %s", "Invalid level (%d) for item "%s"",
 // "Unable to insert an item".
 void LoadFromFile(TTreeNodes& nodes, const std::string& path);
+// The same, handing the file's bytes to onRead once they are all read and
+// before the outline changes (an exception from onRead leaves it as it was).
+void LoadFromFile(TTreeNodes& nodes, const std::string& path,
+                  const std::function<void(std::string_view bytes)>& onRead);
 
 // "Cannot create file %s", "Cannot write file %s". Replaces the target only
 // once the whole outline is safely on disk.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // Windows-1251 is written out here rather than taken from the system: not
 // every Qt build carries a converter for it. The one byte that the code page
@@ -39,37 +40,53 @@ int Encode1251(char16_t c) noexcept {
 
 bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
+// The length of the valid multi-byte sequence at p (lead byte 0x80 or
+// above), or 0 when it is not one.
+int SequenceLength(const unsigned char* p, const unsigned char* end) noexcept {
+  const unsigned char lead = *p;
+  if (lead >= 0xC2 && lead <= 0xDF)  // two bytes: Cyrillic and most of Europe
+    return end - p >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (end - p < length) return 0;
+  if (p[1] < low || p[1] > high) return 0;
+  for (int i = 2; i < length; ++i)
+    if (!IsContinuation(p[i])) return 0;
+  return length;
+}
+
+bool IsAscii8(const unsigned char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-      continue;
+    // A run of plain ASCII, eight bytes at a time, then its tail.
+    while (end - p >= 8 && IsAscii8(p)) p += 8;
+    while (p < end && *p < 0x80) ++p;
+    // The run of multi-byte characters that follows.
+    while (p < end && *p >= 0x80) {
+      const int length = SequenceLength(p, end);
+      if (length == 0) return false;
+      p += length;
     }
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // no overlong forms
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (end - p < length) return false;
-    if (p[1] < low || p[1] > high) return false;
-    for (int i = 2; i < length; ++i)
-      if (!IsContinuation(p[i])) return false;
-    p += length;
   }
   return true;
 }

@@ -72,6 +72,7 @@ struct TTreeView::Private {
   QPersistentModelIndex labelIndex;
   QTimer editTimer;
   bool inFocusIn = false;
+  bool loading = false;  // the outline is being replaced from a file
 };
 
 TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Private>()) {
@@ -154,23 +155,21 @@ QModelIndex TTreeView::IndexOf(const TTreeNode* node) const { return d->model->I
 
 void TTreeView::LoadFromFile(const std::string& path) {
   EndEdit(false);
-  auto pickEncoding = [this] {
-    TTextEncoding encoding = TTextEncoding::Utf8;
-    for (TTreeNode* node = d->nodes.GetFirstNode(); node; node = node->GetNext()) {
-      if (!IsValidUtf8(node->Text())) {
-        encoding = TTextEncoding::Windows1251;
-        break;
-      }
-    }
-    SetEncoding(encoding);
-  };
+  // The codec is the file's: chosen from its bytes as read, up to the NUL
+  // that ends the text, before the outline is replaced. A file that cannot
+  // be read changes neither. The reader makes every node collapsed and
+  // selects none, so the rebuilds on the way have no expanded flags or
+  // selection to show.
+  d->loading = true;
   try {
-    ::LoadFromFile(d->nodes, path);
+    ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
+      SetEncoding(DetectEncoding(bytes.substr(0, bytes.find('\0'))));
+    });
   } catch (...) {
-    pickEncoding();
+    d->loading = false;
     throw;
   }
-  pickEncoding();
+  d->loading = false;
 }
 
 void TTreeView::SaveToFile(const std::string& path) const { ::SaveToFile(d->nodes, path); }
@@ -244,6 +243,7 @@ QItemSelectionModel::SelectionFlags TTreeView::selectionCommand(const QModelInde
 // outline afresh.
 void TTreeView::SyncFromTree() {
   scheduleDelayedItemsLayout();
+  if (d->loading) return;
   for (TTreeNode* node = d->nodes.GetFirstNode(); node; node = node->GetNext())
     if (node->GetExpanded() && node->GetChildren()) expand(IndexOf(node));
   if (TTreeNode* selected = d->nodes.GetSelection()) OnTreeSelectionChanged(selected);

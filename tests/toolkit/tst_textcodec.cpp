@@ -116,6 +116,14 @@ class TstTextCodec : public QObject {
     QTest::newRow("truncated three") << Bytes({0xE2, 0x82}) << false;
     QTest::newRow("bad continuation") << Bytes({0xE2, 0x41, 0xAC}) << false;
     QTest::newRow("1251 russian") << Bytes({0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2}) << false;
+    // Long ASCII runs are checked eight bytes at a time: what lies across or
+    // after those words counts the same.
+    QTest::newRow("character across a word")
+        << std::string(7, 'a') + "\xD0\x9F" + "abcdefgh" << true;
+    QTest::newRow("bad byte after long ascii") << std::string(17, 'a') + "\xFF" << false;
+    QTest::newRow("truncated after long ascii") << std::string(16, 'a') + "\xE2\x82" << false;
+    QTest::newRow("text after words")
+        << "Глава первая\r\n\tРаздел " + std::string(9, ' ') + "\xC0\xAF" << false;
   }
   void utf8Validation() {
     QFETCH(std::string, bytes);

@@ -586,6 +586,10 @@ class TstTreeView : public QObject {
     QTest::newRow("1251 in a child only")
         << QByteArray("a\r\n\t\xEB\r\n") << static_cast<int>(TTextEncoding::Windows1251)
         << QStringLiteral("a\n\tл\n");
+    // The text ends at a NUL: what follows it never becomes a node.
+    QTest::newRow("bytes after a NUL")
+        << QByteArray("\xD0\xA3\xD0\xB7\r\n\0\xEB\r\n", 10) << static_cast<int>(TTextEncoding::Utf8)
+        << QStringLiteral("Уз\n");
   }
   void loadPicksEncoding() {
     QFETCH(QByteArray, file);
@@ -601,6 +605,7 @@ class TstTreeView : public QObject {
     QCOMPARE(static_cast<int>(view.Encoding()), encoding);
     QCOMPARE(DumpModel(*view.OutlineModel()), shown);
     QVERIFY_THROWS_EXCEPTION(EOutlineError, view.LoadFromFile(path + ".missing"));
+    QCOMPARE(static_cast<int>(view.Encoding()), encoding);  // a file not read changes nothing
   }
 
   void backgroundChangeKeepsTheOutlineShown() {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -87,6 +88,11 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Pr
   setHeaderHidden(true);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The label column is as wide as the rows in sight need, measured again
+  // whenever other rows come into sight: measuring rows out of sight would
+  // cost a text layout per row at every change of a large outline.
+  header()->setResizeContentsPrecision(0);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TTreeView::FitLabelColumn);
   setTextElideMode(Qt::ElideNone);  // labels stay whole; the view scrolls
   setUniformRowHeights(true);
   setIndentation(19);
@@ -397,3 +403,7 @@ void TTreeView::SetFontColor(const QColor& color) {
   p.setColor(QPalette::Text, color);
   setPalette(p);
 }
+
+// --- The label column -----------------------------------------------------
+
+void TTreeView::FitLabelColumn() { header()->resizeSections(QHeaderView::ResizeToContents); }

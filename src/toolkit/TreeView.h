@@ -104,6 +104,7 @@ class TTreeView : public QTreeView {
                                                        const QEvent* event) const override;
 
  private:
+  void FitLabelColumn();  // the label column as wide as the rows in sight need
   void OnTreeExpandedChanged(TTreeNode* node);
   void OnTreeSelectionChanged(TTreeNode* current);
   void OnViewExpanded(const QModelIndex& index, bool expanded);

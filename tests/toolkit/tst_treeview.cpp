@@ -608,6 +608,30 @@ class TstTreeView : public QObject {
     QCOMPARE(static_cast<int>(view.Encoding()), encoding);  // a file not read changes nothing
   }
 
+  // A label far down a long outline is shown whole once it comes into
+  // sight, though only the rows in sight are measured.
+  void labelsComingIntoSightAreShownWhole() {
+    Window w;
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += i == 295 ? std::string(120, 'W') + "\n" : "a\n";
+    LoadOutline(w.view->Items(), text);
+    QVERIFY(w.Show());
+    const int longWidth = w.view->fontMetrics().horizontalAdvance(QString(120, QChar('W')));
+    QTRY_VERIFY(w.view->columnWidth(0) > 0);
+    QVERIFY(w.view->columnWidth(0) < longWidth);  // not in sight yet
+    // By scrolling, and by the view growing taller (which lays it out again).
+    w.view->scrollToBottom();
+    QTRY_VERIFY2(w.view->columnWidth(0) >= longWidth,
+                 qPrintable(QString::number(w.view->columnWidth(0))));
+    w.view->scrollToTop();
+    TTreeNodes& items = w.view->Items();
+    items.GetNodeFromIndex(295)->MoveTo(items.GetNodeFromIndex(40), TNodeAttachMode::naInsert);
+    QTRY_VERIFY(w.view->columnWidth(0) < longWidth);
+    w.widget.resize(400, 1200);
+    QTRY_VERIFY2(w.view->columnWidth(0) >= longWidth,
+                 qPrintable(QString::number(w.view->columnWidth(0))));
+  }
+
   void backgroundChangeKeepsTheOutlineShown() {
     Window w;
     QVERIFY(w.Show());

@@ -45,37 +45,6 @@ void ClearFileName(QFileDialog& dialog) {
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
 }
 
-// Watches an outline for any change while a file is read into it: a read
-// that failed after it began replacing the outline leaves part of another
-// file behind.
-class TChangeWatch final : public TTreeObserver {
- public:
-  explicit TChangeWatch(TTreeNodes& nodes) : m_nodes(nodes) { m_nodes.AddObserver(this); }
-  ~TChangeWatch() override { m_nodes.RemoveObserver(this); }
-  TChangeWatch(const TChangeWatch&) = delete;
-  TChangeWatch& operator=(const TChangeWatch&) = delete;
-
-  bool Changed() const noexcept { return m_changed; }
-
-  void NodeAboutToBeInserted(TTreeNode*, int) override { m_changed = true; }
-  void NodeInserted(TTreeNode*) override { m_changed = true; }
-  void NodeAboutToBeRemoved(TTreeNode*) override { m_changed = true; }
-  void NodeRemoved(TTreeNode*, int) override { m_changed = true; }
-  void NodeAboutToBeMoved(TTreeNode*, TTreeNode*, int) override { m_changed = true; }
-  void NodeMoved(TTreeNode*) override { m_changed = true; }
-  void TextChanged(TTreeNode*) override { m_changed = true; }
-  void ExpandedChanged(TTreeNode*) override {}
-  void SelectionChanged(TTreeNode*, TTreeNode*) override {}
-  void AboutToBeCleared() override { m_changed = true; }
-  void Cleared() override { m_changed = true; }
-  void UpdateBegun() override {}
-  void UpdateEnded() override {}
-
- private:
-  TTreeNodes& m_nodes;
-  bool m_changed = false;
-};
-
 }  // namespace
 
 void TfrmMain::actFileNewExecute(QObject*) {
@@ -102,20 +71,18 @@ void TfrmMain::actFileOpenExecute(QObject*) {
   }
   if (!MayDropDocument(FModified, answer)) return;
 
-  {
-    TChangeWatch watch(TreeView->Items());
-    try {
-      TreeView->LoadFromFile(FileSystemPath(path));
-    } catch (...) {
-      // The outline now holds part of the chosen file. It must not be saved
-      // over the previous document's file, so it becomes an unnamed, modified
-      // document; the error goes on to the error box.
-      if (watch.Changed()) {
-        SetFileName(DefaultFileName);
-        FModified = true;
-      }
-      throw;
+  try {
+    TreeView->LoadFromFile(FileSystemPath(path));
+  } catch (...) {
+    // A read that failed after it began replacing the outline leaves part of
+    // the chosen file in it. That must not be saved over the previous
+    // document's file, so it becomes an unnamed, modified document; the error
+    // goes on to the error box.
+    if (TreeView->LoadReplacedOutline()) {
+      SetFileName(DefaultFileName);
+      FModified = true;
     }
+    throw;
   }
   SetFileName(path);
   FModified = false;

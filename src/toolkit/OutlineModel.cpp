@@ -7,6 +7,25 @@ TOutlineModel::TOutlineModel(TTreeNodes& nodes, QObject* parent)
 
 TOutlineModel::~TOutlineModel() { m_nodes.RemoveObserver(this); }
 
+void TOutlineModel::Replace(const std::function<void()>& replace) {
+  if (m_resetting) return replace();  // already rebuilding
+  beginResetModel();
+  m_resetting = true;
+  m_nodes.RemoveObserver(this);
+  auto finish = [this] {
+    m_nodes.AddObserver(this);
+    m_resetting = false;
+    endResetModel();
+  };
+  try {
+    replace();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 TTreeNode* TOutlineModel::NodeAt(const QModelIndex& index) const noexcept {
   return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
 }

@@ -31,6 +31,11 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   // "about to" call and its completion, or during a rebuild).
   bool IsChanging() const noexcept { return m_changing || m_resetting; }
 
+  // Runs replace, which replaces the whole outline (a file being read), as
+  // one rebuild of the views; the outline's calls meanwhile are not followed
+  // one by one. Ends the rebuild also when replace throws.
+  void Replace(const std::function<void()>& replace);
+
   // The picture of a node, asked each time the node's DecorationRole is read.
   std::function<QIcon(TTreeNode* node)> Decoration;
 

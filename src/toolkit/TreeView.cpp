@@ -74,6 +74,7 @@ struct TTreeView::Private {
   QTimer editTimer;
   bool inFocusIn = false;
   bool loading = false;  // the outline is being replaced from a file
+  bool loadReplacedOutline = false;
 };
 
 TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Private>()) {
@@ -161,15 +162,18 @@ QModelIndex TTreeView::IndexOf(const TTreeNode* node) const { return d->model->I
 
 void TTreeView::LoadFromFile(const std::string& path) {
   EndEdit(false);
+  d->loadReplacedOutline = false;
   // The codec is the file's: chosen from its bytes as read, up to the NUL
   // that ends the text, before the outline is replaced. A file that cannot
   // be read changes neither. The reader makes every node collapsed and
-  // selects none, so the rebuilds on the way have no expanded flags or
-  // selection to show.
+  // selects none, so the rebuild has no expanded flags or selection to show.
   d->loading = true;
   try {
-    ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
-      SetEncoding(DetectEncoding(bytes.substr(0, bytes.find('\0'))));
+    d->model->Replace([&] {
+      ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
+        SetEncoding(DetectEncoding(bytes.substr(0, bytes.find('\0'))));
+        d->loadReplacedOutline = true;  // the reader replaces the outline next
+      });
     });
   } catch (...) {
     d->loading = false;
@@ -177,6 +181,8 @@ void TTreeView::LoadFromFile(const std::string& path) {
   }
   d->loading = false;
 }
+
+bool TTreeView::LoadReplacedOutline() const noexcept { return d->loadReplacedOutline; }
 
 void TTreeView::SaveToFile(const std::string& path) const { ::SaveToFile(d->nodes, path); }
 

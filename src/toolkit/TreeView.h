@@ -36,11 +36,15 @@ class TTreeView : public QTreeView {
   TTreeNode* GetSelection() const noexcept;
   // The outline file operations of the view: replace the outline from a file
   // or write it out (errors as EOutlineError, with the user's messages).
-  // LoadFromFile also picks the encoding, as DetectEncoding would for the
-  // file: UTF-8 when every node text read is valid UTF-8, else Windows-1251
-  // (also for the nodes read before a load fails).
+  // LoadFromFile also picks the encoding, DetectEncoding of the file's text
+  // (its bytes up to a NUL): UTF-8 when all of it is valid UTF-8, else
+  // Windows-1251 (also for the nodes read before a load fails).
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
+  // Whether the last LoadFromFile got as far as replacing the outline: when
+  // it then failed, the outline holds the part of the file read before the
+  // error.
+  bool LoadReplacedOutline() const noexcept;
 
   // --- Text codec: node bytes are shown decoded and edits encoded back ---
   TTextEncoding Encoding() const noexcept;

@@ -66,10 +66,24 @@ int SequenceLength(const unsigned char* p, const unsigned char* end) noexcept {
   return length;
 }
 
-bool IsAscii8(const unsigned char* p) noexcept {
+std::uint64_t Word(const unsigned char* p) noexcept {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return (word & 0x8080808080808080ull) == 0;
+  return word;
+}
+
+bool IsAscii8(const unsigned char* p) noexcept { return (Word(p) & 0x8080808080808080ull) == 0; }
+
+// Whether the eight bytes at p are four valid two-byte characters (leads
+// 0xC2..0xDF, each followed by a continuation byte), as in Cyrillic text.
+bool IsFourTwoByteCharacters(const unsigned char* p) noexcept {
+  const std::uint64_t word = Word(p);
+  // Bytes 0, 2, 4, 6 are 110xxxxx and bytes 1, 3, 5, 7 are 10xxxxxx ...
+  if ((word & 0xC0E0C0E0C0E0C0E0ull) != 0x80C080C080C080C0ull) return false;
+  // ... and no lead is 0xC0 or 0xC1 (overlong): bits 1..4 of each lead are
+  // not all clear, which the add carries into bit 15 of its 16-bit lane.
+  const std::uint64_t leadBits = word & 0x001E001E001E001Eull;
+  return ((leadBits + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) == 0x8000800080008000ull;
 }
 
 }  // namespace
@@ -83,6 +97,10 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
     while (p < end && *p < 0x80) ++p;
     // The run of multi-byte characters that follows.
     while (p < end && *p >= 0x80) {
+      if (end - p >= 8 && IsFourTwoByteCharacters(p)) {
+        p += 8;
+        continue;
+      }
       const int length = SequenceLength(p, end);
       if (length == 0) return false;
       p += length;

@@ -122,6 +122,16 @@ class TstTextCodec : public QObject {
         << std::string(7, 'a') + "\xD0\x9F" + "abcdefgh" << true;
     QTest::newRow("bad byte after long ascii") << std::string(17, 'a') + "\xFF" << false;
     QTest::newRow("truncated after long ascii") << std::string(16, 'a') + "\xE2\x82" << false;
+    // Runs of two-byte characters are checked four at a time.
+    QTest::newRow("four cyrillic letters") << std::string("Слов") << true;
+    QTest::newRow("overlong among four")
+        << Bytes({0xD0, 0x9F, 0xC1, 0xBF, 0xD0, 0x9F, 0xD0, 0x9F}) << false;
+    QTest::newRow("C0 lead among four")
+        << Bytes({0xD0, 0x9F, 0xD0, 0x9F, 0xD0, 0x9F, 0xC0, 0x80}) << false;
+    QTest::newRow("missing continuation among four")
+        << Bytes({0xD0, 0x9F, 0xD0, 0xD0, 0x9F, 0xD0, 0x9F, 0x9F}) << false;
+    QTest::newRow("three-byte lead among pairs")
+        << Bytes({0xD0, 0x9F, 0xE2, 0x82, 0xAC, 0xD0, 0x9F, 0xD0, 0x9F}) << true;
     QTest::newRow("text after words")
         << "Глава первая\r\n\tРаздел " + std::string(9, ' ') + "\xC0\xAF" << false;
   }

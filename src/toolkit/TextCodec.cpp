@@ -1,8 +1,12 @@
 #include "toolkit/TextCodec.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 // Windows-1251 is written out here rather than taken from the system: not
 // every Qt build carries a converter for it. The one byte that the code page
@@ -66,13 +70,14 @@ int SequenceLength(const unsigned char* p, const unsigned char* end) noexcept {
   return length;
 }
 
+// The word checks below read the first byte as the lowest one.
+static_assert(std::endian::native == std::endian::little);
+
 std::uint64_t Word(const unsigned char* p) noexcept {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return word;
 }
-
-bool IsAscii8(const unsigned char* p) noexcept { return (Word(p) & 0x8080808080808080ull) == 0; }
 
 // Whether the eight bytes at p are four valid two-byte characters (leads
 // 0xC2..0xDF, each followed by a continuation byte), as in Cyrillic text.
@@ -92,8 +97,16 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
-    // A run of plain ASCII, eight bytes at a time, then its tail.
-    while (end - p >= 8 && IsAscii8(p)) p += 8;
+    // A run of plain ASCII, eight bytes at a time: the first byte with its
+    // high bit set ends it.
+    while (end - p >= 8) {
+      const std::uint64_t high = Word(p) & 0x8080808080808080ull;
+      if (high != 0) {
+        p += std::countr_zero(high) / 8;
+        break;
+      }
+      p += 8;
+    }
     while (p < end && *p < 0x80) ++p;
     // The run of multi-byte characters that follows.
     while (p < end && *p >= 0x80) {
@@ -111,6 +124,45 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
 
 TTextEncoding DetectEncoding(std::string_view bytes) noexcept {
   return IsValidUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1251;
+}
+
+TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize) {
+  // Pieces end after a line break: no character spans one.
+  std::vector<std::string_view> pieces;
+  const std::size_t wanted =
+      std::min<std::size_t>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())),
+                            bytes.size() / std::max<std::size_t>(pieceSize, 1) + 1);
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i < wanted && begin < bytes.size(); ++i) {
+    const std::size_t cut = bytes.find('\n', std::max(begin, bytes.size() / wanted * i));
+    if (cut == std::string_view::npos) break;
+    pieces.push_back(bytes.substr(begin, cut + 1 - begin));
+    begin = cut + 1;
+  }
+  pieces.push_back(bytes.substr(begin));
+
+  // Each piece: its text up to a NUL in it, whether it holds one, and
+  // whether that text is valid UTF-8.
+  struct TPieceResult {
+    bool hasNul = false;
+    bool valid = true;
+  };
+  auto check = [](std::string_view piece) {
+    const std::size_t nul = piece.find('\0');
+    return TPieceResult{nul != std::string_view::npos, IsValidUtf8(piece.substr(0, nul))};
+  };
+  std::vector<TPieceResult> results(pieces.size());
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+      helpers.emplace_back([&, i] { results[i] = check(pieces[i]); });
+    results[0] = check(pieces[0]);
+  }  // the helpers are joined here
+  for (const TPieceResult& result : results) {
+    if (!result.valid) return TTextEncoding::Windows1251;
+    if (result.hasNul) break;  // the text ends in this piece
+  }
+  return TTextEncoding::Utf8;
 }
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding) {

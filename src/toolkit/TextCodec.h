@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ bool IsValidUtf8(std::string_view bytes) noexcept;
 
 // UTF-8 for data that is valid UTF-8 as a whole, otherwise Windows-1251.
 TTextEncoding DetectEncoding(std::string_view bytes) noexcept;
+
+// The encoding of a whole file's bytes: DetectEncoding of its text, which
+// ends at the first NUL. A large file is checked in pieces of about
+// pieceSize bytes, split at line breaks, side by side.
+TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize = 4u << 20);
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding);
 

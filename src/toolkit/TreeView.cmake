@@ -6,4 +6,5 @@ target_sources(treeview PRIVATE
   TreeViewDelegate.h TreeViewDelegate.cpp
   TextCodec.h TextCodec.cpp)
 target_include_directories(treeview PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(treeview PUBLIC outline Qt6::Widgets)
+find_package(Threads REQUIRED)
+target_link_libraries(treeview PUBLIC outline Qt6::Widgets PRIVATE Threads::Threads)

@@ -171,7 +171,7 @@ void TTreeView::LoadFromFile(const std::string& path) {
   try {
     d->model->Replace([&] {
       ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
-        SetEncoding(DetectEncoding(bytes.substr(0, bytes.find('\0'))));
+        SetEncoding(DetectFileEncoding(bytes));
         d->loadReplacedOutline = true;  // the reader replaces the outline next
       });
     });

@@ -135,6 +135,33 @@ class TstTextCodec : public QObject {
     QTest::newRow("text after words")
         << "Глава первая\r\n\tРаздел " + std::string(9, ' ') + "\xC0\xAF" << false;
   }
+  // A file's encoding, checked in pieces: the text ends at the first NUL,
+  // wherever the pieces fall.
+  void fileEncoding_data() {
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<int>("encoding");
+    const int u8 = static_cast<int>(TTextEncoding::Utf8);
+    const int cp = static_cast<int>(TTextEncoding::Windows1251);
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "\tУзел " + std::to_string(i) + "\r\n";
+    QTest::newRow("utf8 in many pieces") << lines << u8;
+    QTest::newRow("bad byte in the last piece") << lines + "\xCF\r\n" << cp;
+    QTest::newRow("bad byte in the first piece") << "\xCF\r\n" + lines << cp;
+    QTest::newRow("bad byte after a NUL in an early piece")
+        << "a\r\n" + std::string(1, '\0') + lines + "\xCF\r\n"
+        << u8;
+    QTest::newRow("bad byte before a NUL in a late piece")
+        << lines + "\xCF" + std::string(1, '\0') + lines << cp;
+    QTest::newRow("one long line") << std::string(5000, 'a') + "\xD0\x9F" << u8;
+    QTest::newRow("empty") << std::string() << u8;
+  }
+  void fileEncoding() {
+    QFETCH(std::string, bytes);
+    QFETCH(int, encoding);
+    for (std::size_t pieceSize : {std::size_t(64), std::size_t(1) << 22})
+      QCOMPARE(static_cast<int>(DetectFileEncoding(bytes, pieceSize)), encoding);
+  }
+
   void utf8Validation() {
     QFETCH(std::string, bytes);
     QFETCH(bool, valid);

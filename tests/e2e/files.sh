@@ -11,16 +11,6 @@ mkdir -p "$HOME" "$E2E_TMP/docs"
 file="$E2E_TMP/docs/plan.txt"
 unnamed="БезИмени.txt"
 
-expect_title() {
-  local want=$1 got
-  for _ in $(seq 50); do
-    got=$(e2e_window_name "$win")
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  e2e_fail "caption is '$got', expected '$want'"
-}
-
 # Types a path into the file dialog that opens and accepts it.
 answer_file_dialog() {
   local title=$1 path=$2 dialog
@@ -40,7 +30,7 @@ answer_file_dialog() {
 e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
-expect_title "Karmola-[$unnamed]"
+e2e_expect_title "$win" "Karmola-[$unnamed]"
 
 # A root and a child under it, renamed in place.
 e2e_keys "$win" F11 F12 F2
@@ -51,17 +41,17 @@ e2e_keys "$win" Return
 # Save in the default document goes to the save dialog.
 e2e_keys "$win" ctrl+s
 answer_file_dialog "Сохранить|Save" "$file"
-expect_title "Karmola-[$file]"
+e2e_expect_title "$win" "Karmola-[$file]"
 [[ -f "$file" ]] || e2e_fail "nothing was saved to $file"
 cmp -s "$file" <(printf 'Новый узел\r\n\tChild one\r\n') ||
   e2e_fail "saved bytes: $(od -c "$file" | head -5)"
 
 e2e_keys "$win" ctrl+n
-expect_title "Karmola-[$unnamed]"
+e2e_expect_title "$win" "Karmola-[$unnamed]"
 
 e2e_keys "$win" ctrl+o
 answer_file_dialog "Открыть|Open" "$file"
-expect_title "Karmola-[$file]"
+e2e_expect_title "$win" "Karmola-[$file]"
 
 # A new last root makes the document modified; closing asks, Esc cancels.
 e2e_keys "$win" F11

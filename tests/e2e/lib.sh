@@ -86,6 +86,18 @@ e2e_type() {
 # The name (title) of a window.
 e2e_window_name() { xdotool getwindowname "$1"; }
 
+# e2e_expect_title WIN CAPTION: waits up to five seconds for the window's
+# caption to read CAPTION.
+e2e_expect_title() {
+  local win=$1 want=$2 got
+  for _ in $(seq 50); do
+    got=$(e2e_window_name "$win")
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  e2e_fail "caption is '$got', expected '$want'"
+}
+
 # Waits for the program to end; fails after SECONDS.
 e2e_wait_exit() {
   local seconds=${1:-10}

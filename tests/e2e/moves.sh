@@ -13,16 +13,6 @@ mkdir -p "$HOME" "$E2E_TMP/docs"
 file="$E2E_TMP/docs/moves.txt"
 dialog_title="Выбор узла нижнего уровня"
 
-expect_title() {
-  local want=$1 got
-  for _ in $(seq 50); do
-    got=$(e2e_window_name "$win")
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  e2e_fail "caption is '$got', expected '$want'"
-}
-
 new_root() {
   e2e_keys "$win" F11 F2
   e2e_keys "$win" ctrl+a
@@ -67,7 +57,7 @@ e2e_keys "$save" ctrl+a
 e2e_type "$file"
 e2e_keys "$save" Return
 e2e_wait_gone "Save As|Сохранить" 10 || e2e_fail "the save dialog stayed open"
-expect_title "Karmola-[$file]"
+e2e_expect_title "$win" "Karmola-[$file]"
 expected=$(printf 'Alpha\r\nBeta\r\n\tGamma\r\n')
 [[ "$(cat "$file")" == "$expected" ]] || e2e_fail "saved bytes: $(od -c "$file" | head -5)"
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
 #include "main/frmMain.h"
 #include "outline/TreeNodes.h"
 #include "toolkit/TreeView.h"
@@ -27,12 +28,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 // Lets the view lay out and paint what changed, as the event loop would
 // before the user sees it.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
 #include "outline/TreeNodes.h"
 #include "print/PrintSurface.h"
 #include "print/PrinterTextDevice.h"
@@ -28,12 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 template <class F>
 double TimeMs(F&& run) {

@@ -54,6 +54,10 @@ answer_file_dialog "Открыть|Open" "$file"
 e2e_expect_title "$win" "Karmola-[$file]"
 
 # A new last root makes the document modified; closing asks, Esc cancels.
+# (The tree takes the keys again first: on a loaded machine the name field's
+# completion list may have outlived the first click.)
+xdotool mousemove --window "$win" 400 250 click 1
+sleep 0.5
 e2e_keys "$win" F11
 e2e_keys "$win" alt+x
 box=$(e2e_wait_window "Подтверждение" 10) || e2e_fail "closing a modified document asked nothing"

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -89,6 +90,25 @@ class TFontChooser : public QDialog {
     layout->addWidget(fonts);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
+    // Enter and Esc in the font fields answer this window: the embedded
+    // dialog would otherwise close itself (Esc) or swallow the key (Enter,
+    // for its own hidden buttons).
+    fonts->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == fonts && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Escape) {
+        reject();
+        return true;
+      }
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        accept();
+        return true;
+      }
+    }
+    return QDialog::eventFilter(watched, event);
   }
 
   // Opens on font and colour; a colour outside the named ones is offered

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -86,6 +87,7 @@ class MoveCommandsTest : public QObject {
   void expandAndCollapseFully();
   void pictures();
   void font();
+  void fontKeys();
   void background();
 
  private:
@@ -361,6 +363,43 @@ void MoveCommandsTest::font() {
   }
   QCOMPARE(view->font().pointSize(), 17);
   QCOMPARE(view->FontColor(), QColor(Qt::red));
+}
+
+// Enter and Esc typed in the font fields answer the whole window, and the
+// font fields are there again the next time it opens.
+void MoveCommandsTest::fontKeys() {
+  Build(Items(), "A");
+  TTreeView* view = m_window->TreeView;
+  view->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+  for (int round = 0; round < 2; ++round) {
+    TModalAnswer answer([&](QWidget* modal) {
+      auto* fonts = modal->findChild<QFontDialog*>();
+      QVERIFY(fonts && fonts->isVisible());
+      auto* sizeField = fonts->findChildren<QLineEdit*>().value(2);
+      QVERIFY(sizeField);
+      sizeField->setFocus();
+      sizeField->selectAll();
+      QTest::keyClicks(sizeField, QStringLiteral("23"));
+      QTest::keyClick(sizeField, Qt::Key_Escape);
+    });
+    QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+    QVERIFY(answer.Answered());
+    QCOMPARE(view->font().pointSize(), 11);
+  }
+  TModalAnswer answer([&](QWidget* modal) {
+    auto* fonts = modal->findChild<QFontDialog*>();
+    QVERIFY(fonts && fonts->isVisible());
+    auto* sizeField = fonts->findChildren<QLineEdit*>().value(2);
+    QVERIFY(sizeField);
+    sizeField->setFocus();
+    sizeField->selectAll();
+    QTest::keyClicks(sizeField, QStringLiteral("23"));
+    QTest::keyClick(sizeField, Qt::Key_Return);
+  });
+  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  QVERIFY(answer.Answered());
+  QCOMPARE(view->font().pointSize(), 23);
+  QVERIFY(!m_window->FModified);
 }
 
 void MoveCommandsTest::background() {

@@ -7,23 +7,20 @@ TOutlineModel::TOutlineModel(TTreeNodes& nodes, QObject* parent)
 
 TOutlineModel::~TOutlineModel() { m_nodes.RemoveObserver(this); }
 
-void TOutlineModel::Replace(const std::function<void()>& replace) {
-  if (m_resetting) return replace();  // already rebuilding
+void TOutlineModel::BeginReplace() {
+  if (m_resetting) return;  // already rebuilding
   beginResetModel();
   m_resetting = true;
+  m_replacing = true;
   m_nodes.RemoveObserver(this);
-  auto finish = [this] {
-    m_nodes.AddObserver(this);
-    m_resetting = false;
-    endResetModel();
-  };
-  try {
-    replace();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+}
+
+void TOutlineModel::EndReplace() {
+  if (!m_replacing) return;
+  m_nodes.AddObserver(this);
+  m_replacing = false;
+  m_resetting = false;
+  endResetModel();
 }
 
 TTreeNode* TOutlineModel::NodeAt(const QModelIndex& index) const noexcept {

@@ -31,10 +31,12 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   // "about to" call and its completion, or during a rebuild).
   bool IsChanging() const noexcept { return m_changing || m_resetting; }
 
-  // Runs replace, which replaces the whole outline (a file being read), as
-  // one rebuild of the views; the outline's calls meanwhile are not followed
-  // one by one. Ends the rebuild also when replace throws.
-  void Replace(const std::function<void()>& replace);
+  // Around a replacement of the whole outline (a file being read): one
+  // rebuild of the views, the outline's calls meanwhile not followed one by
+  // one. EndReplace must follow BeginReplace, also when the replacement
+  // fails.
+  void BeginReplace();
+  void EndReplace();
 
   // The picture of a node, asked each time the node's DecorationRole is read.
   std::function<QIcon(TTreeNode* node)> Decoration;
@@ -86,4 +88,5 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   bool m_frozenReset = false;  // that reset lasts until UpdateEnded
   bool m_moveAsReset = false;  // a move that beginMoveRows refused
   bool m_changing = false;
+  bool m_replacing = false;  // between BeginReplace and EndReplace
 };

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,8 +155,14 @@ TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize) 
   std::vector<TPieceResult> results(pieces.size());
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-      helpers.emplace_back([&, i] { results[i] = check(pieces[i]); });
+    std::size_t i = 1;
+    try {
+      for (; i < pieces.size(); ++i)
+        helpers.emplace_back([&, i] { results[i] = check(pieces[i]); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest of the pieces here, one by one.
+      for (; i < pieces.size(); ++i) results[i] = check(pieces[i]);
+    }
     results[0] = check(pieces[0]);
   }  // the helpers are joined here
   for (const TPieceResult& result : results) {

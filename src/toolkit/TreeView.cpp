@@ -163,23 +163,29 @@ QModelIndex TTreeView::IndexOf(const TTreeNode* node) const { return d->model->I
 void TTreeView::LoadFromFile(const std::string& path) {
   EndEdit(false);
   d->loadReplacedOutline = false;
-  // The codec is the file's: chosen from its bytes as read, up to the NUL
-  // that ends the text, before the outline is replaced. A file that cannot
-  // be read changes neither. The reader makes every node collapsed and
-  // selects none, so the rebuild has no expanded flags or selection to show.
-  d->loading = true;
+  // Once the file is read, and only then, the view rebuilds once around the
+  // reader replacing the outline; a file that cannot be read changes
+  // nothing. The codec is the file's, chosen from its bytes as read. The
+  // reader makes every node collapsed and selects none, so the rebuild has
+  // no expanded flags or selection to show.
+  auto endReplace = [this] {
+    if (!d->loadReplacedOutline) return;
+    d->model->EndReplace();
+    d->loading = false;
+  };
   try {
-    d->model->Replace([&] {
-      ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
-        SetEncoding(DetectFileEncoding(bytes));
-        d->loadReplacedOutline = true;  // the reader replaces the outline next
-      });
+    ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
+      const TTextEncoding encoding = DetectFileEncoding(bytes);
+      d->loading = true;
+      d->model->BeginReplace();
+      d->loadReplacedOutline = true;
+      SetEncoding(encoding);
     });
   } catch (...) {
-    d->loading = false;
+    endReplace();
     throw;
   }
-  d->loading = false;
+  endReplace();
 }
 
 bool TTreeView::LoadReplacedOutline() const noexcept { return d->loadReplacedOutline; }

@@ -632,6 +632,25 @@ class TstTreeView : public QObject {
                  qPrintable(QString::number(w.view->columnWidth(0))));
   }
 
+  // A file that cannot be read leaves the outline and what the view shows
+  // of it as they were: no rebuild, the open branch and the selection kept.
+  void loadThatCannotReadChangesNothingShown() {
+    Window w;
+    QVERIFY(w.Show());
+    w.N("A")->Expand(false);
+    w.N("B")->SetSelected(true);
+    QSignalSpy resets(w.view->OutlineModel(), &QAbstractItemModel::modelReset);
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(EOutlineError,
+                             w.view->LoadFromFile(dir.filePath("missing.txt").toStdString()));
+    QVERIFY_THROWS_EXCEPTION(EOutlineError, w.view->LoadFromFile(dir.path().toStdString()));
+    QVERIFY(!w.view->LoadReplacedOutline());
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(w.view->isExpanded(w.view->IndexOf(w.N("A"))));
+    QCOMPARE(w.view->currentIndex(), w.view->IndexOf(w.N("B")));
+    QCOMPARE(w.view->GetSelection(), w.N("B"));
+  }
+
   void backgroundChangeKeepsTheOutlineShown() {
     Window w;
     QVERIFY(w.Show());

@@ -72,7 +72,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     action->Hint = QString::fromUtf8(row.hint);
     action->ImageIndex = row.image;
     action->ShortCut = row.shortCut;
+    // A command run while a label is edited in place takes the typed text
+    // first, however it was chosen (key, menu, tool button), so that it
+    // works on the outline the user sees.
     action->OnExecute = [this, handler = row.onExecute](QObject* sender) {
+      if (TreeView != nullptr && TreeView->IsEditing()) TreeView->EndEdit(true);
       (this->*handler)(sender);
     };
     if (row.onUpdate != nullptr)
@@ -189,9 +193,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     static bool showing = false;
     if (showing) return;
     showing = true;
-    ShowErrorBox(QStringLiteral(
-        "Текст содержит символы, которых нет в кодировке этого файла (Windows-1251). "
-        "Текст узла не изменен."));
+    ShowErrorBox(
+        QStringLiteral("Текст содержит символы, которых нет в кодировке этого файла. "
+                       "Текст узла не изменен."));
     showing = false;
   });
 

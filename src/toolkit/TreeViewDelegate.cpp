@@ -1,6 +1,7 @@
 #include "toolkit/TreeViewDelegate.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -104,8 +105,15 @@ bool TTreeViewDelegate::eventFilter(QObject* object, QEvent* event) {
       break;
     }
     case QEvent::FocusOut:
-      // Text that cannot be taken is not lost with the focus either.
-      if (CanTake && !CanTake(line->text())) return false;
+      // Text that cannot be taken is not lost with the focus either. The
+      // user is told when the focus went to another control; not when a
+      // menu or another window (the message box itself) took it.
+      if (CanTake && !CanTake(line->text())) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && NotTaken)
+          NotTaken(line->text());
+        return false;
+      }
       break;
     case QEvent::Hide:
       if (line->isHidden() && EditorClosed) EditorClosed(line);

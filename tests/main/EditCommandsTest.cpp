@@ -3,12 +3,15 @@
 // the label of a new node.
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <string>
 
 #include "FilesTestSupport.h"
 #include "main/frmMain.h"
+#include "toolkit/ActionLink.h"
 #include "toolkit/TreeView.h"
 
 namespace {
@@ -62,6 +65,7 @@ class EditCommandsTest : public QObject {
   void shortcutWhileEditingTakesTheTextFirst();
   void editsUseTheDocumentsCodec();
   void textTheCodePageCannotHoldIsRefusedAloud();
+  void toolButtonWhileEditingTakesTheTextFirst();
 
  private:
   TTreeNodes& Items() { return m_window->TreeView->Items(); }
@@ -334,7 +338,8 @@ void EditCommandsTest::textTheCodePageCannotHoldIsRefusedAloud() {
   m_window->TreeView->SetEncoding(TTextEncoding::Windows1251);
   Build("\xcf\xeb\xe0\xed\n", 0);  // "План"
   const std::string before = OutlineText(Items());
-  for (bool byShortcut : {false, true}) {
+  enum { kEnter, kShortcut, kFocusLost };
+  for (int way : {kEnter, kShortcut, kFocusLost}) {
     QVERIFY(RunCommand(m_window->actRename).executed);
     TMessageBoxSeam::Clear();
     TMessageBoxSeam::SetNextAnswer(mrOk);
@@ -343,21 +348,50 @@ void EditCommandsTest::textTheCodePageCannotHoldIsRefusedAloud() {
     editor->setFocus();
     editor->selectAll();
     TypeText(editor, QStringLiteral("План \u65e5"));
-    if (byShortcut)
+    if (way == kShortcut)
       QTest::keyClick(editor, Qt::Key_F11);  // takes the text first, then adds a node
-    else
+    else if (way == kEnter)
       QTest::keyClick(editor, Qt::Key_Return);
+    else
+      m_window->TreeView->setFocus(Qt::MouseFocusReason);  // a click elsewhere
     QTRY_COMPARE(TMessageBoxSeam::Shown().size(), 1);
     QVERIFY2(TMessageBoxSeam::Shown().first().startsWith("error: "),
              qPrintable(TMessageBoxSeam::Shown().first()));
-    QCOMPARE(m_window->TreeView->IsEditing(), !byShortcut);  // Enter leaves it open
-    if (!byShortcut) {
+    // Enter and the focus going elsewhere leave the editor open with the text.
+    QCOMPARE(m_window->TreeView->IsEditing(), way != kShortcut);
+    if (way != kShortcut) {
+      QCOMPARE(Editor()->text(), QStringLiteral("План \u65e5"));
       QTest::keyClick(Editor(), Qt::Key_Escape);
       QTRY_VERIFY(!m_window->TreeView->IsEditing());
     }
     QCOMPARE(Items().GetFirstNode()->Text(), std::string_view("\xcf\xeb\xe0\xed"));
   }
   QCOMPARE(OutlineText(Items()).substr(0, before.size()), before);
+}
+
+// A tool button or menu item chosen while a label is edited takes the typed
+// text first, as a shortcut does: Save writes the label the user sees.
+void EditCommandsTest::toolButtonWhileEditingTakesTheTextFirst() {
+  ShowWindow();
+  Build("A\n\tB\n", 1);
+  QTemporaryDir dir;
+  m_window->SetFileName(dir.filePath("plan.txt"));
+  QVERIFY(RunCommand(m_window->actRename).executed);
+  QLineEdit* editor = Editor();
+  QVERIFY(editor);
+  editor->setFocus();
+  editor->selectAll();
+  TypeText(editor, QStringLiteral("Второй"));
+  TApplication::Idle();  // the open editor marks the document modified
+  QToolButton* save = nullptr;
+  for (QToolButton* button : m_window->ToolBar1->findChildren<QToolButton*>())
+    if (BoundAction(button) == m_window->actFileSave) save = button;
+  QVERIFY(save);
+  QTest::mouseClick(save, Qt::LeftButton);
+  QVERIFY(!m_window->TreeView->IsEditing());
+  QCOMPARE(ReadBytes(dir.filePath("plan.txt")), QByteArray("A\r\n\t\xd0\x92\xd1\x82\xd0\xbe"
+                                                           "\xd1\x80\xd0\xbe\xd0\xb9\r\n"));
+  QVERIFY(!m_window->FModified);
 }
 
 QTEST_MAIN(EditCommandsTest)

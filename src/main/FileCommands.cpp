@@ -45,6 +45,18 @@ void ClearFileName(QFileDialog& dialog) {
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
 }
 
+// Rethrows the error being handled. The reader's messages quote a line of
+// the file as it is, so in an older single-byte file they are not UTF-8: the
+// quote is shown in the file's code page.
+[[noreturn]] void RethrowInDocumentCodec(TTextEncoding encoding) {
+  try {
+    throw;
+  } catch (const EOutlineError& error) {
+    if (IsValidUtf8(error.Message())) throw;
+    throw EOutlineError(DecodeText(error.Message(), encoding).toStdString());
+  }
+}
+
 }  // namespace
 
 void TfrmMain::actFileNewExecute(QObject*) {
@@ -82,7 +94,7 @@ void TfrmMain::actFileOpenExecute(QObject*) {
       SetFileName(DefaultFileName);
       FModified = true;
     }
-    throw;
+    RethrowInDocumentCodec(TreeView->Encoding());
   }
   SetFileName(path);
   FModified = false;

@@ -139,6 +139,10 @@ void OpenCloseTest::readErrors_data() {
   QTest::newRow("a line two levels deeper")
       << QByteArray("X\r\n\tY\r\n\t\t\tZ\r\nW\r\n") << 0
       << "error: Invalid level (3) for item \"Z\"" << QByteArray("X\n\tY\n") << true;
+  // The bad line's text is shown in the file's own code page.
+  QTest::newRow("a bad level in a Windows-1251 file")
+      << QByteArray("\xcf\xeb\xe0\xed\r\n\t\t\xd3\xe7\xe5\xeb\r\n") << 0
+      << "error: Invalid level (2) for item \"Узел\"" << QByteArray("\xcf\xeb\xe0\xed\n") << true;
   QTest::newRow("more nodes than the view takes")
       << QByteArray("X\r\n\tY\r\n\tZ\r\n") << 2 << "error: Unable to insert an item."
       << QByteArray("X\n\tY\n") << true;

@@ -11,6 +11,7 @@
 
 #include "print/Printers.h"
 #include "toolkit/Application.h"
+#include "toolkit/DesignFont.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ TdlgPrint::TdlgPrint(QWidget* owner) : QDialog(owner) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClient);
-  // MS Sans Serif 8 pt as the form was laid out (11 pixels); where it is not
-  // installed, the nearest faces of its width.
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Nimbus Sans"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                    QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(DesignFont());
 
   Label1 = Make<QLabel>(this, "Label1", QStringLiteral("Заголовок"), kLabel1);
   Edit1 = new QLineEdit(this);

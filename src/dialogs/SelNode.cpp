@@ -6,6 +6,7 @@
 
 #include "outline/TreeNodes.h"
 #include "toolkit/Action.h"
+#include "toolkit/DesignFont.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr QRect kWindow{192, 107, 401, 233};
 constexpr QRect kList{4, 6, 383, 155};
 constexpr QRect kButton1{116, 172, 75, 23};
 constexpr QRect kButton2{202, 172, 75, 23};
+constexpr int kItemHeight = 13;
 
 }  // namespace
 
@@ -27,6 +29,7 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   move(kWindow.topLeft());
   resize(kWindow.size());
+  setFont(DesignFont());
 
   lboxNodes = new QListWidget(this);
   lboxNodes->setObjectName(QStringLiteral("lboxNodes"));
@@ -75,7 +78,8 @@ void TdlgSelectNode::AddNode(TTreeNode* node) {
   const QString text = m_decode
                            ? m_decode(bytes)
                            : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  lboxNodes->addItem(text);
+  auto* item = new QListWidgetItem(text, lboxNodes);
+  item->setSizeHint(QSize(0, kItemHeight));
   m_nodes.push_back(node);
 }
 

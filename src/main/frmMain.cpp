@@ -15,6 +15,7 @@
 #include "main/CommandTable.h"
 #include "toolkit/ActionLink.h"
 #include "toolkit/Application.h"
+#include "toolkit/DesignFont.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ShortcutDispatcher.h"
 #include "toolkit/StatusBar.h"
@@ -56,7 +57,8 @@ QIcon MainIcon() {
 
 }  // namespace
 
-// The window keeps the desktop's font and colours.
+// The window keeps the desktop's font and colours; the tree starts in the
+// design font.
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Karmola"));
@@ -158,6 +160,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   column->addWidget(CoolBar1);
 
   TreeView = new TTreeView(client);
+  // The tree starts in the font the window was designed in; the menus, bars
+  // and dialogs of the desktop keep the desktop's.
+  TreeView->setFont(DesignFont());
   TreeView->setObjectName(QStringLiteral("TreeView"));
   TreeView->SetImages(ImageList2);
   TreeView->SetPopupMenu(PopupMenu1);

@@ -4,6 +4,7 @@ add_library(toolkit STATIC)
 target_sources(toolkit PRIVATE
   Action.h Action.cpp
   ActionLink.h ActionLink.cpp
+  DesignFont.h
   Application.h Application.cpp
   MessageBoxes.h MessageBoxes.cpp
   ShortcutDispatcher.h ShortcutDispatcher.cpp

@@ -73,6 +73,9 @@ void SelNodeTest::linesCarryTheirNodes() {
   }
   QCOMPARE(dialog.ChosenNode(), nullptr);
   QCOMPARE(dialog.lboxNodes->selectedItems().size(), 0);
+  // Lines 13 pixels high, in the form's 11-pixel font.
+  QCOMPARE(dialog.lboxNodes->visualItemRect(dialog.lboxNodes->item(1)).height(), 13);
+  QCOMPARE(dialog.lboxNodes->font().pixelSize(), 11);
   // The second of two equal lines gives the second node.
   dialog.lboxNodes->item(2)->setSelected(true);
   QCOMPARE(dialog.ChosenNode(), nodes[2]);

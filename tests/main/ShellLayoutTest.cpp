@@ -179,6 +179,9 @@ void ShellLayoutTest::windowAndStatusBar() {
   QCOMPARE(w->StatusBar1->Panel(0)->width(), 350);
   QVERIFY(w->StatusBar1->isSizeGripEnabled());
   QCOMPARE(w->TreeView->indentation(), 19);
+  // The tree starts in the design font, 8 points of 11 pixels.
+  QCOMPARE(w->TreeView->font().family(), QStringLiteral("MS Sans Serif"));
+  QCOMPARE(w->TreeView->font().pixelSize(), 11);
   // The last panel stretches to the grip.
   const int before = w->StatusBar1->Panel(1)->width();
   w->resize(800, 348);

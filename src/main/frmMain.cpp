@@ -235,7 +235,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::SetFileName(const QString& name) {
   FFileName = name;
-  setWindowTitle(FBaseCaption + QStringLiteral("-[") + FFileName + u']');
+  // Qt reads "[*]" in a window title as the place of its modified mark; a
+  // doubled one stands for the characters themselves, so that a name holding
+  // them shows exactly.
+  QString caption = FBaseCaption + QStringLiteral("-[") + FFileName + u']';
+  caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+  setWindowTitle(caption);
 }
 
 void TfrmMain::FormCreate(QObject*) {

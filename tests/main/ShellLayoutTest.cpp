@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 #include <memory>
 #include <stdexcept>
 
@@ -202,6 +203,12 @@ void ShellLayoutTest::startsAsDefaultDocument() {
   QCOMPARE(w->windowTitle(), QStringLiteral("Karmola-[/home/u/plan.txt]"));
   QVERIFY(w->FModified);  // SetFileName leaves the flag alone
   QCOMPARE(w->FBaseCaption, QStringLiteral("Karmola"));
+  // The caption shows the name exactly, also where it holds Qt's own mark.
+  for (const QString& name : {QStringLiteral("/tmp/a[*]b.txt"), QStringLiteral("/tmp/x[*][*].txt"),
+                              QStringLiteral("/tmp/ends[*")}) {
+    w->SetFileName(name);
+    QCOMPARE(w->windowHandle()->title(), "Karmola-[" + name + "]");
+  }
 }
 
 QTEST_MAIN(ShellLayoutTest)

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <deque>
 
 #include "toolkit/Application.h"
@@ -34,6 +36,20 @@ QPushButton* AddButton(QMessageBox& box, const QString& caption) {
   return box.addButton(caption, QMessageBox::ActionRole);
 }
 
+// Shows box modally, centred on the screen. Qt places a box without an
+// owner before the box has taken its final size, so it is centred again once
+// it is up.
+void ExecCentred(QMessageBox& box) {
+  QTimer::singleShot(0, &box, [&box] {
+    const QScreen* screen = box.screen();
+    if (screen == nullptr) return;
+    QRect frame = box.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    box.move(frame.topLeft());
+  });
+  box.exec();
+}
+
 }  // namespace
 
 int ConfirmationBox(const QString& text) {
@@ -46,7 +62,7 @@ int ConfirmationBox(const QString& text) {
   QPushButton* cancel = AddButton(box, QStringLiteral("Отмена"));
   box.setDefaultButton(yes);
   box.setEscapeButton(cancel);  // also what the close box gives
-  box.exec();
+  ExecCentred(box);
   const QAbstractButton* clicked = box.clickedButton();
   if (clicked == yes) return mrYes;
   if (clicked == no) return mrNo;
@@ -61,7 +77,7 @@ void ShowMessage(const QString& text) {
   QPushButton* ok = AddButton(box, QStringLiteral("ОК"));  // Cyrillic О and К
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
-  box.exec();
+  ExecCentred(box);
 }
 
 QString ErrorBoxText(const QString& message) {
@@ -76,7 +92,7 @@ void ShowErrorBox(const QString& message) {
 
   QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
-  box.exec();
+  ExecCentred(box);
 }
 
 namespace TMessageBoxSeam {

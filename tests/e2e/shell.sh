@@ -37,6 +37,19 @@ e2e_wait_gone "Подтверждение" 5 || e2e_fail "Esc did not close the 
 # The outline changed, so Alt+X asks first.
 e2e_keys "$win" alt+x
 box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not ask after the button added a node"
+# The box stands in the middle of the screen.
+centred=""
+for _ in $(seq 20); do
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
+  if ((cx - sw / 2 <= 2 && sw / 2 - cx <= 2 && cy - sh / 2 <= 2 && sh / 2 - cy <= 2)); then
+    centred=yes
+    break
+  fi
+  sleep 0.1
+done
+[[ -n "$centred" ]] || e2e_fail "the confirmation box is at $X,$Y (${WIDTH}x$HEIGHT), not centred"
 e2e_keys "$box" Escape
 e2e_wait_gone "Подтверждение" 5 || e2e_fail "Esc did not close the confirmation box"
 sleep 0.3

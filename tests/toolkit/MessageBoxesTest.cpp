@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -86,6 +87,10 @@ void MessageBoxesTest::confirmationBoxLooks() {
     buttons = ButtonTexts(box);
     icon = box->icon();
     text = box->text();
+    // Centred on the screen.
+    const QPoint centre = box->screen()->availableGeometry().center();
+    QTRY_VERIFY2((box->frameGeometry().center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(box->x()).arg(box->y())));
     box->reject();
   });
   ConfirmationBox(QStringLiteral("Сохранить изменения?"));

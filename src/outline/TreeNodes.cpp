@@ -239,10 +239,6 @@ TTreeNode* TTreeNodes::GetFirstNode() const noexcept {
   return m_root->m_childCount > 0 ? m_root->m_children[0] : nullptr;
 }
 
-int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_root->m_childCount); }
-
-TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }
-
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, std::string_view text) {
   return Append(sibling ? sibling->m_parent : m_root, text, false);
 }

@@ -224,3 +224,8 @@ inline TTreeNode* TTreeNode::GetItem(int index) const {
     throw std::out_of_range("TTreeNode::GetItem");
   return m_children[index];
 }
+
+// The view asks for the roots constantly.
+inline int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_root->m_childCount); }
+
+inline TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }

@@ -371,7 +371,8 @@ void MoveCommandsTest::fontKeys() {
   Build(Items(), "A");
   TTreeView* view = m_window->TreeView;
   view->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-  for (int round = 0; round < 2; ++round) {
+  // Types size 23 into the font part and ends with key.
+  auto typeSizeThen = [&](Qt::Key key) {
     TModalAnswer answer([&](QWidget* modal) {
       auto* fonts = modal->findChild<QFontDialog*>();
       QVERIFY(fonts && fonts->isVisible());
@@ -380,24 +381,16 @@ void MoveCommandsTest::fontKeys() {
       sizeField->setFocus();
       sizeField->selectAll();
       QTest::keyClicks(sizeField, QStringLiteral("23"));
-      QTest::keyClick(sizeField, Qt::Key_Escape);
+      QTest::keyClick(sizeField, key);
     });
     QVERIFY(Action(QStringLiteral("actFont"))->Execute());
     QVERIFY(answer.Answered());
+  };
+  for (int round = 0; round < 2; ++round) {
+    typeSizeThen(Qt::Key_Escape);
     QCOMPARE(view->font().pointSize(), 11);
   }
-  TModalAnswer answer([&](QWidget* modal) {
-    auto* fonts = modal->findChild<QFontDialog*>();
-    QVERIFY(fonts && fonts->isVisible());
-    auto* sizeField = fonts->findChildren<QLineEdit*>().value(2);
-    QVERIFY(sizeField);
-    sizeField->setFocus();
-    sizeField->selectAll();
-    QTest::keyClicks(sizeField, QStringLiteral("23"));
-    QTest::keyClick(sizeField, Qt::Key_Return);
-  });
-  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
-  QVERIFY(answer.Answered());
+  typeSizeThen(Qt::Key_Return);
   QCOMPARE(view->font().pointSize(), 23);
   QVERIFY(!m_window->FModified);
 }

@@ -181,22 +181,22 @@ sleep 1
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
 e2e_keys "$win" F11
-e2e_keys "$win" ctrl+p
-# The notice box carries the application title alone; the dialog never shows.
-notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "Ctrl+P without printers showed no notice"
-xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&
-  e2e_fail "the print dialog opened without printers"
-e2e_keys "$notice" Return
-e2e_wait_gone "^Karmola$" 10 || e2e_fail "the notice stayed open"
+# Ctrl+P shows the notice, whose box carries the application title alone,
+# and never the print dialog; Enter closes it. Usage: expect_no_printer WHEN
+expect_no_printer() {
+  local when=$1 notice
+  e2e_keys "$win" ctrl+p
+  notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "Ctrl+P $when showed no notice"
+  xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&
+    e2e_fail "the print dialog opened $when"
+  e2e_keys "$notice" Return
+  e2e_wait_gone "^Karmola$" 10 || e2e_fail "the notice $when stayed open"
+}
+expect_no_printer "without printers"
 # A printer installed while the program runs is not seen before a restart:
 # the list of printers is the one taken at the first Ctrl+P.
 add_queue
-e2e_keys "$win" ctrl+p
-notice=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "a printer installed during the run was seen"
-xdotool search --onlyvisible --name "Печать дерева" >/dev/null 2>&1 &&
-  e2e_fail "the print dialog opened for a printer installed during the run"
-e2e_keys "$notice" Return
-e2e_wait_gone "^Karmola$" 10 || e2e_fail "the second notice stayed open"
+expect_no_printer "for a printer installed during the run"
 sleep 2
 [[ -z "$(new_pdfs)" ]] || e2e_fail "something was printed without printers: $(new_pdfs)"
 [[ -z "$(lpstat -W all -o 2>/dev/null)" ]] || e2e_fail "jobs without printers: $(lpstat -W all -o)"

@@ -140,18 +140,24 @@ TEST(AtomicSaveTest, ASymbolicLinkKeepsPointingAtTheFileThatIsReplaced) {
   EXPECT_EQ(TempFolder::ListingOf(folder / "sub"), "later.txt\nreal.txt\n");
 }
 
+// Saves a one-node outline to path from a child process without root's
+// rights, which would pass over the permission bits; the save's message.
+std::string SaveAsOrdinaryUser(const std::string& path) {
+  return InChild([&] {
+    if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+    TTreeNodes outline;
+    TreeShape::Build(outline, "new\n");
+    return SaveMessage(outline, path);
+  });
+}
+
 TEST(AtomicSaveTest, ATargetThatMayNotBeWrittenIsLeftAlone) {
   TempFolder folder;
   chmod(folder.Path().c_str(), 0777);
   const std::string path = folder / "read only %s.txt";
   WriteBytes(path, kOld);
   chmod(path.c_str(), 0444);
-  const std::string result = InChild([&] {
-    if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
-    TTreeNodes outline;
-    TreeShape::Build(outline, "new\n");
-    return SaveMessage(outline, path);
-  });
+  const std::string result = SaveAsOrdinaryUser(path);
   EXPECT_EQ(result, "Cannot create file " + path);
   EXPECT_EQ(ReadBytes(path), kOld);
   EXPECT_EQ(folder.Listing(), "read only %s.txt\n");
@@ -163,12 +169,7 @@ TEST(AtomicSaveTest, AReadOnlyFolderLeavesTheOldFile) {
   WriteBytes(path, kOld);
   chmod(path.c_str(), 0666);
   chmod(folder.Path().c_str(), 0555);
-  const std::string result = InChild([&] {
-    if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
-    TTreeNodes outline;
-    TreeShape::Build(outline, "new\n");
-    return SaveMessage(outline, path);
-  });
+  const std::string result = SaveAsOrdinaryUser(path);
   EXPECT_EQ(result, "Cannot create file " + path);
   EXPECT_EQ(ReadBytes(path), kOld);
   EXPECT_EQ(folder.Listing(), "in a read-only folder.txt\n");

@@ -2,14 +2,13 @@
 // the reader and writer are not caught here: they end the command and reach
 // the application's error box with their own message.
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QSessionManager>
 #include <string>
 
 #include "main/FileRules.h"
 #include "main/frmMain.h"
 #include "outline/TreeNodes.h"
+#include "toolkit/FileDialog.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/TextCodec.h"
 #include "toolkit/TreeView.h"
@@ -21,28 +20,13 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 // Both dialogs offer outline text files only and take whatever full path the
 // user gives: the file need not exist, and an existing one is replaced
 // without a question. Title and folder stay the dialog's own.
-QFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
-  auto* dialog = new QFileDialog(owner);
-  dialog->setAcceptMode(mode);
-  dialog->setFileMode(QFileDialog::AnyFile);
+TFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
+  auto* dialog = new TFileDialog(owner, mode);
   dialog->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
   dialog->setDefaultSuffix(QStringLiteral("txt"));
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog->setSizeGripEnabled(true);
   return dialog;
-}
-
-// Shows the dialog; the chosen full path, or an empty string when cancelled.
-QString RunFileDialog(QFileDialog& dialog) {
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles().value(0);
-}
-
-// Qt's own dialog keeps the last name in its name field; the desktop's
-// dialogs start from the names we preselect, and the open dialog never has
-// one.
-void ClearFileName(QFileDialog& dialog) {
-  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->clear();
 }
 
 // Rethrows the error being handled. The reader's messages quote a line of
@@ -72,9 +56,9 @@ void TfrmMain::actFileNewUpdate(QObject*) {
 
 void TfrmMain::actFileOpenExecute(QObject*) {
   if (!OpenDialog) OpenDialog = MakeFileDialog(this, QFileDialog::AcceptOpen);
-  ClearFileName(*OpenDialog);
-  const QString path = RunFileDialog(*OpenDialog);
-  if (path.isEmpty()) return;
+  OpenDialog->SetFileName({});
+  if (!OpenDialog->Execute()) return;
+  const QString path = OpenDialog->FileName();
 
   int answer = mrNone;
   if (FModified) {
@@ -115,10 +99,9 @@ void TfrmMain::actFileSaveUpdate(QObject*) { actFileSave->SetEnabled(FileSaveEna
 
 void TfrmMain::actSaveAsExecute(QObject*) {
   if (!SaveDialog) SaveDialog = MakeFileDialog(this, QFileDialog::AcceptSave);
-  ClearFileName(*SaveDialog);
-  SaveDialog->selectFile(FFileName);
-  const QString path = RunFileDialog(*SaveDialog);
-  if (path.isEmpty()) return;
+  SaveDialog->SetFileName(FFileName);
+  if (!SaveDialog->Execute()) return;
+  const QString path = SaveDialog->FileName();
   TreeView->SaveToFile(FileSystemPath(path));
   SetFileName(path);
   FModified = false;

@@ -13,13 +13,13 @@
 
 class QCloseEvent;
 class QColorDialog;
-class QFileDialog;
 class QFontDialog;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
 class QToolBar;
 class QWidget;
+class TFileDialog;
 class TStatusBar;
 class TTreeNode;
 class TTreeView;
@@ -45,8 +45,8 @@ class TfrmMain : public QMainWindow {
   std::vector<QIcon> ImageList2;  // 3 node pictures
   // The dialog components open their windows only while their command runs;
   // each is made by its command the first time, owned by this window.
-  QFileDialog* OpenDialog = nullptr;
-  QFileDialog* SaveDialog = nullptr;
+  TFileDialog* OpenDialog = nullptr;
+  TFileDialog* SaveDialog = nullptr;
   QFontDialog* FontDialog = nullptr;
   QColorDialog* ColorDialog = nullptr;
 

@@ -5,6 +5,7 @@ target_sources(toolkit PRIVATE
   Action.h Action.cpp
   ActionLink.h ActionLink.cpp
   DesignFont.h
+  FileDialog.h FileDialog.cpp
   Application.h Application.cpp
   MessageBoxes.h MessageBoxes.cpp
   ShortcutDispatcher.h ShortcutDispatcher.cpp

@@ -3,7 +3,6 @@
 // (errors to the error box), and the outline written as indented text.
 #pragma once
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 #include <initializer_list>
 #include <string>
 
@@ -20,6 +20,7 @@
 #include "outline/TreeNodes.h"
 #include "toolkit/Action.h"
 #include "toolkit/Application.h"
+#include "toolkit/FileDialog.h"
 #include "toolkit/MessageBoxes.h"
 
 // Answers the file dialogs that open, in order: types each path of
@@ -72,10 +73,13 @@ class TFileDialogAnswers {
       dialog->reject();
       return;
     }
-    // Typing replaces whatever file the lists had selected.
-    for (QAbstractItemView* list : dialog->findChildren<QAbstractItemView*>())
-      list->clearSelection();
-    edit->setText(path);
+    // Typed into the name field as a user does, with the focus in it.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog)) qWarning("the file dialog did not become active");
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : path)
+      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QMetaObject::invokeMethod(dialog, "accept");
   }
 

@@ -1,0 +1,194 @@
+// The open and save dialogs name exactly the file in the name field: not a
+// file the list still has selected from the typing, not one of a quoted
+// "list" of names; a folder opens in the dialog; and no completion list
+// outlives the dialog.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "toolkit/FileDialog.h"
+
+namespace {
+
+void Touch(const QString& path) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QLineEdit* NameField(QFileDialog& dialog) {
+  return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Types text into the dialog's name field with the focus in it, key by key.
+void TypeName(QFileDialog& dialog, const QString& text) {
+  QLineEdit* field = NameField(dialog);
+  QVERIFY(field != nullptr);
+  dialog.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&dialog));
+  field->setFocus();
+  for (const QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Runs the dialog, doing `act` once it is up; the dialog's answer.
+bool Run(TFileDialog& dialog, const std::function<void()>& act) {
+  QTimer::singleShot(0, &dialog, [&dialog, act] {
+    act();
+    // Whatever act left undone, the dialog must not stay open.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      if (dialog.isVisible()) dialog.reject();
+    });
+  });
+  return dialog.Execute();
+}
+
+}  // namespace
+
+class FileDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void typedPath_data();
+  void typedPath();
+  void acceptTakesTheNameFieldNotTheListSelection_data();
+  void acceptTakesTheNameFieldNotTheListSelection();
+  void aTypedFolderOpensInTheDialog();
+  void noCompletionListOutlivesTheDialog_data();
+  void noCompletionListOutlivesTheDialog();
+
+ private:
+  QTemporaryDir m_dir;
+  QString Path(const QString& name) const { return m_dir.filePath(name); }
+};
+
+void FileDialogTest::init() {
+  QVERIFY(m_dir.isValid());
+  Touch(Path("a.txt"));
+  Touch(Path("a-copy.txt"));
+  QDir(m_dir.path()).mkpath("sub");
+}
+
+void FileDialogTest::typedPath_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("path");  // "<dir>" and "<home>" stand for the folders
+  QTest::newRow("nothing typed") << "" << "";
+  QTest::newRow("a name with its suffix") << "a.txt" << "<dir>/a.txt";
+  QTest::newRow("a name without a suffix gets txt") << "plan" << "<dir>/plan.txt";
+  QTest::newRow("another suffix is kept") << "plan.md" << "<dir>/plan.md";
+  QTest::newRow("a name in a subfolder") << "sub/plan" << "<dir>/sub/plan.txt";
+  QTest::newRow("a full path") << "/elsewhere/x" << "/elsewhere/x.txt";
+  QTest::newRow("double quotes are part of the name") << "a \"b\".txt" << "<dir>/a \"b\".txt";
+  QTest::newRow("quotes and no suffix") << "\"b\" \"c\"" << "<dir>/\"b\" \"c\".txt";
+  QTest::newRow("an existing folder gets no suffix") << "sub" << "<dir>/sub";
+  QTest::newRow("a name ending in a slash gets no suffix") << "new/" << "<dir>/new/";
+  QTest::newRow("the home folder") << "~/notes" << "<home>/notes.txt";
+  QTest::newRow("a tilde inside a name") << "x~/y" << "<dir>/x~/y.txt";
+}
+
+void FileDialogTest::typedPath() {
+  QFETCH(QString, typed);
+  QFETCH(QString, path);
+  path.replace(QStringLiteral("<dir>"), m_dir.path());
+  path.replace(QStringLiteral("<home>"), QDir::homePath());
+  QCOMPARE(TFileDialog::TypedPath(m_dir.path(), typed, QStringLiteral("txt")), path);
+}
+
+void FileDialogTest::acceptTakesTheNameFieldNotTheListSelection_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("chosen");
+  QTest::newRow("a name that a.txt completes to") << "a-copy" << "a-copy.txt";
+  QTest::newRow("a name that does not exist yet") << "a-new" << "a-new.txt";
+  QTest::newRow("a full path") << "<dir>/a-copy.txt" << "a-copy.txt";
+  QTest::newRow("a name holding double quotes") << "a \"b\".txt" << "a \"b\".txt";
+  QTest::newRow("the selected file itself") << "a.txt" << "a.txt";
+}
+
+void FileDialogTest::acceptTakesTheNameFieldNotTheListSelection() {
+  QFETCH(QString, typed);
+  QFETCH(QString, chosen);
+  typed.replace(QStringLiteral("<dir>"), m_dir.path());
+  for (const auto mode : {QFileDialog::AcceptSave, QFileDialog::AcceptOpen}) {
+    TFileDialog dialog(nullptr, mode);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDirectory(m_dir.path());
+    const bool accepted = Run(dialog, [&] {
+      TypeName(dialog, typed);
+      // The list holds a.txt selected beside the typed name, as it does when
+      // the completion list kept the focus while "a" was typed.
+      auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      auto* files = qobject_cast<QFileSystemModel*>(list->model());
+      QVERIFY(files != nullptr);
+      QTRY_VERIFY(files->index(Path("a.txt")).isValid());
+      list->selectionModel()->select(files->index(Path("a.txt")),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      QCOMPARE(NameField(dialog)->text(), typed);
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QVERIFY(accepted);
+    QCOMPARE(dialog.FileName(), Path(chosen));
+  }
+}
+
+void FileDialogTest::aTypedFolderOpensInTheDialog() {
+  TFileDialog dialog(nullptr, QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setDirectory(m_dir.path());
+  QString shownFolder;
+  QString shownName = QStringLiteral("<not read>");
+  bool stayedOpen = false;
+  const bool accepted = Run(dialog, [&] {
+    TypeName(dialog, QStringLiteral("sub"));
+    QMetaObject::invokeMethod(&dialog, "accept");
+    stayedOpen = dialog.isVisible();
+    shownFolder = dialog.directory().absolutePath();
+    shownName = NameField(dialog)->text();
+  });
+  QVERIFY(stayedOpen);
+  QVERIFY(!accepted);
+  QCOMPARE(shownFolder, QDir(Path("sub")).absolutePath());
+  QCOMPARE(shownName, QString());
+}
+
+void FileDialogTest::noCompletionListOutlivesTheDialog_data() {
+  QTest::addColumn<bool>("accept");
+  QTest::newRow("accepted") << true;
+  QTest::newRow("cancelled") << false;
+}
+
+void FileDialogTest::noCompletionListOutlivesTheDialog() {
+  QFETCH(bool, accept);
+  // Kept for the next run, as the main window keeps its dialogs.
+  TFileDialog dialog(nullptr, QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setDirectory(m_dir.path());
+  bool listShown = false;
+  Run(dialog, [&] {
+    TypeName(dialog, m_dir.path() + QStringLiteral("/a"));
+    QAbstractItemView* list = NameField(dialog)->completer()->popup();
+    QTRY_VERIFY(list->isVisible());
+    listShown = true;
+    if (accept)
+      QMetaObject::invokeMethod(&dialog, "accept");
+    else
+      dialog.reject();
+  });
+  QVERIFY(listShown);
+  QVERIFY(!dialog.isVisible());
+  QVERIFY(!NameField(dialog)->completer()->popup()->isVisible());
+  QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+QTEST_MAIN(FileDialogTest)
+#include "FileDialogTest.moc"

@@ -1,5 +1,7 @@
 #include "toolkit/MessageBoxes.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -36,9 +38,22 @@ QPushButton* AddButton(QMessageBox& box, const QString& caption) {
   return box.addButton(caption, QMessageBox::ActionRole);
 }
 
-// Shows box modally, centred on the screen. Qt places a box without an
-// owner before the box has taken its final size, so it is centred again once
-// it is up.
+// The window a box belongs to: the dialog that is open, else the active
+// window, else the program's main window. The box stays above it and gets
+// no task-bar entry of its own.
+QWidget* BoxOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow();
+      active != nullptr && active->windowType() != Qt::Popup && active->windowType() != Qt::ToolTip)
+    return active;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && qobject_cast<QMainWindow*>(window) != nullptr) return window;
+  return nullptr;
+}
+
+// Shows box modally, centred on the screen rather than over its owner, as
+// Qt would place it. Qt places a box before it has taken its final size, so
+// it is centred once it is up.
 void ExecCentred(QMessageBox& box) {
   QTimer::singleShot(0, &box, [&box] {
     const QScreen* screen = box.screen();
@@ -56,7 +71,8 @@ int ConfirmationBox(const QString& text) {
   int result = mrNone;
   if (TakeSeamAnswer(QStringLiteral("confirm"), text, result)) return result;
 
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text,
+                  QMessageBox::NoButton, BoxOwner());
   QPushButton* yes = AddButton(box, QStringLiteral("&Да"));
   QPushButton* no = AddButton(box, QStringLiteral("&Нет"));
   QPushButton* cancel = AddButton(box, QStringLiteral("Отмена"));
@@ -73,7 +89,8 @@ void ShowMessage(const QString& text) {
   int ignored = mrNone;
   if (TakeSeamAnswer(QStringLiteral("notice"), text, ignored)) return;
 
-  QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), text);
+  QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), text, QMessageBox::NoButton,
+                  BoxOwner());
   QPushButton* ok = AddButton(box, QStringLiteral("ОК"));  // Cyrillic О and К
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
@@ -90,7 +107,8 @@ void ShowErrorBox(const QString& message) {
   int ignored = mrNone;
   if (TakeSeamAnswer(QStringLiteral("error"), text, ignored)) return;
 
-  QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok,
+                  BoxOwner());
   box.setEscapeButton(QMessageBox::Ok);
   ExecCentred(box);
 }

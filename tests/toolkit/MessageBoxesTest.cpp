@@ -2,6 +2,8 @@
 // and the close box give; the error text's "." rule; the error boundary; the
 // seam that answers boxes ahead of time.
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -70,6 +72,7 @@ class MessageBoxesTest : public QObject {
   void guardedShowsErrorsAndGoesOn();
   void seamAnswersInOrder();
   void errorEscapingAnEventHandlerIsShown();
+  void boxesBelongToTheWindowThatAsked();
 };
 
 void MessageBoxesTest::initTestCase() {
@@ -246,6 +249,42 @@ void MessageBoxesTest::errorEscapingAnEventHandlerIsShown() {
   QApplication::sendEvent(&control, &second);  // the program went on
   QCOMPARE(control.handled, 2);
   QCOMPARE(TMessageBoxSeam::Shown(), QStringList({"error: Disk full.", "error: Disk full."}));
+}
+
+// Each box is owned by the window that asked, so that the window manager keeps
+// it above that window and gives it no task-bar entry: the open dialog, else
+// the main window.
+void MessageBoxesTest::boxesBelongToTheWindowThatAsked() {
+  QMainWindow main;
+  main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&main));
+  const std::function<void()> boxes[] = {
+      [] { ConfirmationBox(QStringLiteral("?")); },
+      [] { ShowMessage(QStringLiteral("!")); },
+      [] { ShowErrorBox(QStringLiteral("Disk full")); },
+  };
+  for (const auto& showBox : boxes) {
+    QWidget* owner = nullptr;
+    WhenBoxOpens([&](QMessageBox* box) {
+      owner = box->parentWidget();
+      box->reject();
+    });
+    showBox();
+    QCOMPARE(owner, &main);
+
+    QDialog dialog(&main);
+    owner = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+      WhenBoxOpens([&](QMessageBox* box) {
+        owner = box->parentWidget();
+        box->reject();
+      });
+      showBox();
+      dialog.reject();
+    });
+    dialog.exec();
+    QCOMPARE(owner, &dialog);
+  }
 }
 
 // The program's own application object, so its last error boundary is in

@@ -61,6 +61,26 @@ QIcon Swatch(const QColor& colour) {
   return QIcon(pixmap);
 }
 
+// The font part of the chooser below: Qt's font dialog embedded as a
+// widget. It never closes itself (its lists take Enter as its own OK, and it
+// would stay hidden in every later opening): it hands its answer to the
+// window around it.
+class TFontPart : public QFontDialog {
+ public:
+  explicit TFontPart(QDialog* window) : QFontDialog(window), m_window(window) {}
+
+ protected:
+  void done(int result) override {
+    if (result == QDialog::Accepted)
+      m_window->accept();
+    else
+      m_window->reject();
+  }
+
+ private:
+  QDialog* m_window;
+};
+
 // Qt's font dialog has no colour: this window holds it, without its own
 // buttons, with a colour choice under it and one OK / Cancel row for both.
 class TFontChooser : public QDialog {
@@ -68,7 +88,7 @@ class TFontChooser : public QDialog {
   explicit TFontChooser(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FontChooser"));
     setWindowTitle(QStringLiteral("Шрифт"));
-    fonts = new QFontDialog(this);
+    fonts = new TFontPart(this);
     fonts->setObjectName(QStringLiteral("FontDialog"));
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
@@ -90,19 +110,14 @@ class TFontChooser : public QDialog {
     layout->addWidget(fonts);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
-    // Enter and Esc in the font fields answer this window: the embedded
-    // dialog would otherwise close itself (Esc) or swallow the key (Enter,
-    // for its own hidden buttons).
+    // Enter in the font part's fields reaches the part itself, which has
+    // no visible default button to give it to: it is this window's OK.
     fonts->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == fonts && event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Escape) {
-        reject();
-        return true;
-      }
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         accept();
         return true;
@@ -111,10 +126,20 @@ class TFontChooser : public QDialog {
     return QDialog::eventFilter(watched, event);
   }
 
-  // Opens on font and colour; a colour outside the named ones is offered
+  // Opens on the face, size and style the font is drawn in (a font may ask
+  // for a face that is not installed, and the dialog would show something
+  // else), and on its colour; a colour outside the named ones is offered
   // first, by its value.
   void SetChoice(const QFont& font, const QColor& colour) {
-    fonts->setCurrentFont(font);
+    const QFontInfo drawn(font);
+    QFont face(drawn.family());
+    face.setPointSizeF(drawn.pointSizeF());
+    face.setWeight(static_cast<QFont::Weight>(drawn.weight()));
+    face.setItalic(drawn.italic());
+    face.setUnderline(font.underline());
+    face.setStrikeOut(font.strikeOut());
+    fonts->setCurrentFont(face);
+    shown = fonts->currentFont();
     colours->clear();
     int current = -1;
     for (const TNamedColour& named : kFontColours) {
@@ -129,11 +154,14 @@ class TFontChooser : public QDialog {
     colours->setCurrentIndex(current);
   }
 
+  // Whether the user changed the font part since it opened.
+  bool FontChanged() const { return fonts->currentFont() != shown; }
   QFont ChosenFont() const { return fonts->currentFont(); }
   QColor ChosenColour() const { return colours->currentData().value<QColor>(); }
 
   QFontDialog* fonts = nullptr;
   QComboBox* colours = nullptr;
+  QFont shown;  // the font part's font as it opened
 };
 
 // The colour dialog's custom colours as last confirmed with OK in this run;
@@ -189,7 +217,9 @@ void TfrmMain::actFontExecute(QObject*) {
   const QColor colour = TreeView->FontColor();
   chooser->SetChoice(TreeView->font(), colour);
   if (chooser->exec() != QDialog::Accepted) return;
-  TreeView->setFont(chooser->ChosenFont());
+  // OK without a change leaves the tree's font as it is, not as the
+  // dialog would name it.
+  if (chooser->FontChanged()) TreeView->setFont(chooser->ChosenFont());
   if (chooser->ChosenColour().rgb() != colour.rgb())
     TreeView->SetFontColor(chooser->ChosenColour());
 }

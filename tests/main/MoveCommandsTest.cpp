@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -88,6 +89,7 @@ class MoveCommandsTest : public QObject {
   void pictures();
   void font();
   void fontKeys();
+  void fontDialogOpensOnTheTreesFont();
   void background();
 
  private:
@@ -393,6 +395,56 @@ void MoveCommandsTest::fontKeys() {
   typeSizeThen(Qt::Key_Return);
   QCOMPARE(view->font().pointSize(), 23);
   QVERIFY(!m_window->FModified);
+}
+
+// The tree starts in a font that asks for a face this machine may lack: the
+// dialog shows the face it is drawn in, OK without a change keeps the font
+// as it is, and Enter in the face list is the window's OK and leaves the
+// font part in its place for the next opening.
+void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
+  Build(Items(), "A");
+  TTreeView* view = m_window->TreeView;
+  const QFont before = view->font();
+  const QString drawnFace = QFontInfo(before).family();
+  QString shownFace;
+  auto enterInFaceList = [&](const QString& pickFace) {
+    shownFace.clear();
+    bool partShown = false;
+    bool stayedOpen = false;
+    TModalAnswer answer([&](QWidget* modal) {
+      auto* fonts = modal->findChild<QFontDialog*>();
+      QVERIFY(fonts != nullptr);
+      partShown = fonts->isVisible();
+      shownFace = fonts->currentFont().family();
+      if (!pickFace.isEmpty()) {
+        QFont picked = fonts->currentFont();
+        picked.setFamily(pickFace);
+        fonts->setCurrentFont(picked);
+      }
+      auto* faces = fonts->findChildren<QListView*>().value(0);
+      QVERIFY(faces != nullptr);
+      faces->setFocus();
+      QTest::keyClick(faces, Qt::Key_Return);
+      if (modal->isVisible()) {
+        stayedOpen = true;
+        QMetaObject::invokeMethod(modal, "reject");
+      }
+    });
+    QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+    QVERIFY(answer.Answered());
+    QVERIFY2(partShown, "the font part is hidden");
+    QVERIFY2(!stayedOpen, "Enter in the face list left the window open");
+  };
+  enterInFaceList({});
+  QCOMPARE(shownFace, drawnFace);
+  QCOMPARE(view->font(), before);
+  QVERIFY(!m_window->FModified);
+  enterInFaceList(QStringLiteral("DejaVu Serif"));
+  QCOMPARE(shownFace, drawnFace);
+  QCOMPARE(view->font().family(), QStringLiteral("DejaVu Serif"));
+  QCOMPARE(QFontInfo(view->font()).pixelSize(), QFontInfo(before).pixelSize());
+  enterInFaceList({});
+  QCOMPARE(shownFace, QStringLiteral("DejaVu Serif"));
 }
 
 void MoveCommandsTest::background() {

@@ -57,11 +57,15 @@ class TTooltipFilter : public QObject {
     const TAction* action = control ? BoundAction(control) : nullptr;
     const QString text = action ? TooltipText(*action) : QString();
     const auto* help = static_cast<QHelpEvent*>(event);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+      // Nothing shown: ignored, so that Qt does not count a tooltip as up
+      // and show the next control's at once instead of after its delay.
       QToolTip::hideText();
-    else
+      event->ignore();
+    } else {
       // Gone after its time, or as soon as the pointer leaves the control.
       QToolTip::showText(help->globalPos(), text, control, control->rect(), kTooltipShowMs);
+    }
     return true;
   }
 };

@@ -39,6 +39,38 @@ class TProgramStyle : public QProxyStyle {
   }
 };
 
+// The control a popup belongs to: its parent, or for a completion list
+// (which has none) the field it completes.
+const QWidget* PopupOwner(const QWidget* popup) {
+  return popup->parentWidget() != nullptr ? popup->parentWidget() : popup->focusProxy();
+}
+
+// A window that closes takes its popups and tooltips with it. A popup left
+// open (a completion list, a drop-down list) would stay on screen over the
+// window below and keep the application in popup mode, in which neither the
+// shortcuts nor the idle pass run.
+class TWindowCloseFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Hide || event->spontaneous()) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window == nullptr || !window->isWindow() || window->windowType() == Qt::Popup ||
+        window->windowType() == Qt::ToolTip)
+      return false;
+    for (QWidget* popup : QApplication::topLevelWidgets()) {
+      if (!popup->isVisible() || popup->windowType() != Qt::Popup) continue;
+      const QWidget* owner = PopupOwner(popup);
+      if (owner == nullptr || owner->window() != window) continue;
+      popup->hide();
+    }
+    QToolTip::hideText();
+    return false;
+  }
+};
+
 void HintStep() {
   const QWidget* under = QApplication::widgetAt(QCursor::pos());
   if (under == nullptr) QToolTip::hideText();
@@ -70,6 +102,7 @@ namespace TApplication {
 
 void Initialize(QApplication& app) {
   app.setStyle(new TProgramStyle);
+  app.installEventFilter(new TWindowCloseFilter(&app));
   QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
                    &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
 }

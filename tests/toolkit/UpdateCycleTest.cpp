@@ -2,7 +2,11 @@
 // open, no updates while a modal window is open, hints and tooltips.
 #include <QApplication>
 #include <QCursor>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QHelpEvent>
 #include <QMenu>
@@ -81,6 +85,8 @@ class UpdateCycleTest : public QObject {
   void tooltipTexts_data();
   void tooltipTexts();
   void tooltipShownByButtonsWithHintsOnly();
+  void tooltipWaitsAfterAButtonWithoutOne();
+  void aClosingWindowTakesItsPopupsWithIt();
 };
 
 void UpdateCycleTest::initTestCase() {
@@ -246,6 +252,59 @@ void UpdateCycleTest::tooltipShownByButtonsWithHintsOnly() {
   QTRY_COMPARE(QToolTip::text(), QStringLiteral("Сохранить"));
   // It goes away by itself.
   QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 4000);
+}
+
+// Resting on a button without a hint shows nothing, so the next button's
+// tooltip waits its half second as after any other control; once a tooltip
+// shows, the next button's comes at once.
+void UpdateCycleTest::tooltipWaitsAfterAButtonWithoutOne() {
+  TFixture f;
+  f.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&f.window));
+  auto moveOnto = [&](QWidget* button) {
+    QTest::mouseMove(button, button->rect().center());
+  };
+  moveOnto(f.buttons[0]);  // New, which has no hint
+  QTest::qWait(800);
+  QVERIFY(!QToolTip::isVisible());
+  moveOnto(f.buttons[1]);
+  QElapsedTimer clock;
+  clock.start();
+  QTRY_VERIFY(QToolTip::isVisible());
+  QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+  moveOnto(f.buttons[2]);
+  clock.restart();
+  QTRY_COMPARE(QToolTip::text(), QStringLiteral("Сохранить"));
+  QVERIFY2(clock.elapsed() < 450, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A completion list and a drop-down list close with the window they belong
+// to; left open, they would hold the application in popup mode.
+void UpdateCycleTest::aClosingWindowTakesItsPopupsWithIt() {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* field = new QLineEdit(&dialog);
+  field->setCompleter(new QCompleter(QStringList{"alpha", "alps"}, field));
+  auto* choice = new QComboBox(&dialog);
+  choice->addItems({"one", "two"});
+  layout->addWidget(field);
+  layout->addWidget(choice);
+  for (int popup = 0; popup < 2; ++popup) {
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    if (popup == 0) {
+      field->setFocus();
+      field->completer()->complete();
+    } else {
+      choice->showPopup();
+    }
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QWidget* shown = QApplication::activePopupWidget();
+    dialog.hide();
+    QVERIFY(!shown->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+  }
 }
 
 QTEST_MAIN(UpdateCycleTest)

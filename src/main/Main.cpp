@@ -7,6 +7,7 @@
 
 #include "main/frmMain.h"
 #include "toolkit/Application.h"
+#include "toolkit/TerminationSignals.h"
 
 int main(int argc, char* argv[]) {
   // A save that meets a file-size limit must fail with its message and leave
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
   frmMain = new TfrmMain;
   QApplication::setWindowIcon(frmMain->windowIcon());
   frmMain->show();
+  // A signal to end the program asks about unsaved changes first.
+  CloseOnTerminationSignals(frmMain);
   const int result = QApplication::exec();
   delete frmMain;
   return result;

@@ -9,7 +9,8 @@ target_sources(toolkit PRIVATE
   Application.h Application.cpp
   MessageBoxes.h MessageBoxes.cpp
   ShortcutDispatcher.h ShortcutDispatcher.cpp
-  StatusBar.h StatusBar.cpp)
+  StatusBar.h StatusBar.cpp
+  TerminationSignals.h TerminationSignals.cpp)
 target_include_directories(toolkit PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(toolkit PUBLIC Qt6::Widgets)
 if(TARGET treeview)

@@ -124,7 +124,16 @@ void TTreeNode::Delete() {
     ++size;
     if (node == owner.m_selected) holdsSelection = true;
   }
-  if (holdsSelection) owner.SetSelection(nullptr);
+  // The selection goes to the node that takes this one's place: the next
+  // sibling, else the previous one, else the parent; so several nodes can be
+  // deleted in a row from the keyboard.
+  TTreeNode* heir = nullptr;
+  if (holdsSelection) {
+    heir = getNextSibling();
+    if (heir == nullptr) heir = getPrevSibling();
+    if (heir == nullptr) heir = GetParent();
+    owner.SetSelection(nullptr);
+  }
 
   owner.Notify([this](TTreeObserver* o) { o->NodeAboutToBeRemoved(this); });
   TTreeNode* parent = owner.PublicParent(m_parent);
@@ -133,6 +142,7 @@ void TTreeNode::Delete() {
   owner.ReleaseSubtree(this);  // this node is gone from here on
   owner.m_count -= size;
   owner.Notify([parent, index](TTreeObserver* o) { o->NodeRemoved(parent, index); });
+  if (heir != nullptr) heir->SetSelected(true);
 }
 
 namespace {

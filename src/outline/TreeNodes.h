@@ -48,7 +48,9 @@ class EOutOfResources : public EOutlineError {
 // arrive; a view may ignore them and rebuild once at UpdateEnded.
 // An add that fails (EOutOfResources) sends nothing. Deleting or clearing
 // away the selected node first sends SelectionChanged(node, nullptr), while
-// the node still exists; nothing is selected afterwards.
+// the node still exists. After a clear nothing is selected; after a delete
+// the deleted node's next sibling, else its previous sibling, else its
+// parent is selected (a SelectionChanged after NodeRemoved).
 class TTreeObserver {
  public:
   virtual ~TTreeObserver() = default;

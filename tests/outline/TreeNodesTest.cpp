@@ -119,14 +119,39 @@ TEST(TreeNodesTest, StructuralChangesEmptyTheLookupCache) {
   }
 }
 
+// Deleting the selected node, or a branch that holds it, selects the node in
+// its place: the next sibling, else the previous one, else the parent.
+TEST(TreeNodesTest, DeleteHandsTheSelectionOn) {
+  struct TCase {
+    const char* before;
+    const char* deleted;
+    const char* after;
+  };
+  const TCase cases[] = {
+      {"A\n*B\nC\n", "B", "A\n*C\n"},
+      {"A\nB\n*C\n", "C", "A\n*B\n"},
+      {"+A\n\t*B\nC\n", "B", "*A\nC\n"},
+      {"*A\n", "A", ""},
+      {"+A\n\t+B\n\t\t*C\n\tD\n", "B", "+A\n\t*D\n"},
+      {"+A\n\t*B\n\t\tB1\n\tC\n", "B", "+A\n\t*C\n"},
+      {"A\n*B\nC\n", "A", "*B\nC\n"},  // the selection elsewhere stays
+      {"A\n\t*B\n\tC\n", "B", "+A\n\t*C\n"},  // shown, under a collapsed parent
+  };
+  for (const TCase& c : cases) {
+    TTreeNodes outline;
+    Build(outline, c.before);
+    Find(outline, c.deleted)->Delete();
+    EXPECT_EQ(Shape(outline), c.after) << c.before << " less " << c.deleted;
+  }
+}
+
 TEST(TreeNodesTest, DeleteRemovesTheSubtreeAndKeepsTheRest) {
   TTreeNodes outline;
   Build(outline, "+A\n\tB\n\t\t*C\n\t\tD\nE\n\tF\n");
   Find(outline, "B")->Delete();
-  EXPECT_EQ(Shape(outline), "A\nE\n\tF\n");
+  EXPECT_EQ(Shape(outline), "*A\nE\n\tF\n");  // the selection went to the parent
   EXPECT_EQ(outline.GetCount(), 3);
   EXPECT_FALSE(Find(outline, "A")->GetChildren());
-  EXPECT_EQ(outline.GetSelection(), nullptr);  // the selected node went with it
   Find(outline, "F")->Delete();
   EXPECT_FALSE(Find(outline, "E")->GetChildren());
   Find(outline, "A")->Delete();

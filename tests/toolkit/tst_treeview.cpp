@@ -193,14 +193,17 @@ class TstTreeView : public QObject {
                       QPoint(10, view.viewport()->height() - 5));
     QCOMPARE(view.GetSelection(), w.N("B1"));
 
+    // Deleting a branch that holds the selection selects the node in its
+    // place.
+    TTreeNode* c = w.N("C");
     w.N("B")->Delete();
-    QCOMPARE(view.GetSelection(), nullptr);
-    QVERIFY(!view.currentIndex().isValid());
-    QVERIFY(!view.selectionModel()->hasSelection());
+    QCOMPARE(view.GetSelection(), c);
+    QCOMPARE(view.currentIndex(), view.IndexOf(c));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(c)));
 
-    w.N("C")->SetSelected(true);
     view.Items().Clear();
     QVERIFY(!view.currentIndex().isValid());
+    QVERIFY(!view.selectionModel()->hasSelection());
   }
 
   // Selecting a node out of sight scrolls to it; the selection stays drawn

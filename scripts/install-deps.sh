@@ -12,8 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   # opening the read-me with the desktop's program; fonts with Cyrillic
   xdg-utils fonts-dejavu-core
-  # tests in a real X server
-  xvfb xauth xdotool x11-utils imagemagick
+  # tests in a real X server with a window manager
+  xvfb xauth openbox xdotool x11-utils imagemagick
   # printing through a real spooler
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )

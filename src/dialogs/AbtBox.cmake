@@ -4,4 +4,4 @@ target_sources(abtbox PRIVATE
   AbtBox.h AbtBox.cpp
   ReadMe.h ReadMe.cpp)
 target_include_directories(abtbox PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(abtbox PUBLIC Qt6::Widgets karmola_resources)
+target_link_libraries(abtbox PUBLIC toolkit Qt6::Widgets karmola_resources)

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "resources/Images.h"
+#include "toolkit/WindowPlacement.h"
 
 TdlgAbout* dlgAbout = nullptr;
 
@@ -83,12 +83,6 @@ void TdlgAbout::keyPressEvent(QKeyEvent* event) {
 
 void TdlgAbout::showEvent(QShowEvent* event) {
   // Centred on the screen, not over the owner as Qt would place a dialog.
-  if (!event->spontaneous()) {
-    if (const QScreen* s = screen()) {
-      QRect frame = geometry();
-      frame.moveCenter(s->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  if (!event->spontaneous()) CentreOnScreen(this);
   QDialog::showEvent(event);
 }

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "print/Printers.h"
 #include "toolkit/Application.h"
 #include "toolkit/DesignFont.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace {
 
@@ -109,11 +109,7 @@ void TdlgPrint::showEvent(QShowEvent* event) {
   if (!m_placed) {
     m_placed = true;
     // Centred on the screen, frame included.
-    if (const QScreen* screen = this->screen()) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen->geometry().center());
-      move(frame.topLeft());
-    }
+    CentreOnScreen(this);
   }
   QDialog::showEvent(event);
   Edit1->setFocus();

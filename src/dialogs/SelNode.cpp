@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QMoveEvent>
 #include <QShowEvent>
 
 #include "outline/TreeNodes.h"
@@ -103,11 +104,25 @@ void TdlgSelectNode::showEvent(QShowEvent* event) {
     // line instead of the one after it.
     lboxNodes->setCurrentIndex(QModelIndex());
     lboxNodes->clearSelection();
-    // The form's size is the outer one: take the frame off the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0) resize(kWindow.size() - frame);
-    move(kWindow.topLeft());
   }
   QDialog::showEvent(event);
+  FitFrame();
   Action1->Update();
+}
+
+void TdlgSelectNode::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  FitFrame();
+}
+
+// The form's place and size are the outer ones. Qt puts the frame's corner
+// where the window was moved to; the frame's size is known only once the
+// window manager has framed the window, which moves it: then the frame is
+// taken off the client area.
+void TdlgSelectNode::FitFrame() {
+  if (m_sized || !isVisible()) return;
+  const QSize frame = frameGeometry().size() - size();
+  if (frame.width() <= 0 && frame.height() <= 0) return;
+  m_sized = true;
+  resize(kWindow.size() - frame);
 }

@@ -52,9 +52,13 @@ class TdlgSelectNode : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  void FitFrame();
+
   TDecode m_decode;
   std::vector<TTreeNode*> m_nodes;  // one per line, in line order
   bool m_placed = false;
+  bool m_sized = false;  // the outer size holds the window manager's frame
 };

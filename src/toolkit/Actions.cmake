@@ -10,7 +10,8 @@ target_sources(toolkit PRIVATE
   MessageBoxes.h MessageBoxes.cpp
   ShortcutDispatcher.h ShortcutDispatcher.cpp
   StatusBar.h StatusBar.cpp
-  TerminationSignals.h TerminationSignals.cpp)
+  TerminationSignals.h TerminationSignals.cpp
+  WindowPlacement.h WindowPlacement.cpp)
 target_include_directories(toolkit PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(toolkit PUBLIC Qt6::Widgets)
 if(TARGET treeview)

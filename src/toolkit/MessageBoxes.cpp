@@ -4,11 +4,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 #include <deque>
 
 #include "toolkit/Application.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace {
 
@@ -52,16 +51,9 @@ QWidget* BoxOwner() {
 }
 
 // Shows box modally, centred on the screen rather than over its owner, as
-// Qt would place it. Qt places a box before it has taken its final size, so
-// it is centred once it is up.
+// Qt would place it.
 void ExecCentred(QMessageBox& box) {
-  QTimer::singleShot(0, &box, [&box] {
-    const QScreen* screen = box.screen();
-    if (screen == nullptr) return;
-    QRect frame = box.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    box.move(frame.topLeft());
-  });
+  CentreOnScreen(&box);
   box.exec();
 }
 

@@ -1,14 +1,18 @@
-# Shared by the end-to-end tests: a private X server, the program started in
-# it, and small helpers over xdotool. Source it, then call e2e_start_x and
-# e2e_start_program PROGRAM [ARGS...]; everything is stopped on exit.
+# Shared by the end-to-end tests: a private X server with a window manager
+# (openbox), as on a desktop, the program started in it, and small helpers
+# over xdotool. Source it, then call e2e_start_x and e2e_start_program
+# PROGRAM [ARGS...]; everything is stopped on exit.
 set -euo pipefail
 
 E2E_TMP=$(mktemp -d)
 E2E_XPID=""
+E2E_WMPID=""
 E2E_PPID=""
 
 e2e_cleanup() {
-  [[ -n "$E2E_PPID" ]] && kill "$E2E_PPID" 2>/dev/null || true
+  # SIGKILL: a signal the program handles would ask about unsaved changes.
+  [[ -n "$E2E_PPID" ]] && kill -KILL "$E2E_PPID" 2>/dev/null || true
+  [[ -n "$E2E_WMPID" ]] && kill "$E2E_WMPID" 2>/dev/null || true
   [[ -n "$E2E_XPID" ]] && kill "$E2E_XPID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$E2E_TMP"
@@ -16,6 +20,7 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 
 e2e_fail() {
+  [[ -n "${E2E_DEBUG:-}" ]] && cat "$E2E_TMP/program.log" >&2
   echo "FAIL: $*" >&2
   if [[ -n "${DISPLAY:-}" ]] && command -v import >/dev/null; then
     local shot="${E2E_SHOT_DIR:-/tmp}/e2e-fail-$$.png"
@@ -25,7 +30,8 @@ e2e_fail() {
 }
 
 # Starts Xvfb on a display it picks itself (safe when tests run in
-# parallel) and exports DISPLAY.
+# parallel), exports DISPLAY, and starts openbox on it, unless E2E_NO_WM is
+# set by a script that needs the bare server (it says why).
 e2e_start_x() {
   local d=""
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" >/dev/null 2>&1 &
@@ -38,6 +44,18 @@ e2e_start_x() {
   [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] || e2e_fail "Xvfb did not start"
   export DISPLAY=":$d"
   export QT_QPA_PLATFORM=xcb
+  # The pointer rests away from the program's windows, as after a start
+  # from a menu.
+  xdotool mousemove 1020 760
+  [[ -n "${E2E_NO_WM:-}" ]] && return 0
+  command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh installs it)"
+  openbox >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_WMPID=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Starts the program in the X server, with its output in $E2E_TMP/program.log.
@@ -83,6 +101,73 @@ e2e_type() {
   sleep 0.3
 }
 
+# Types text as a person does, a key at a time with a pause between keys,
+# then waits a moment (a completion list has time to show).
+e2e_type_slowly() {
+  xdotool type --delay 90 "$1"
+  sleep 0.8
+}
+
+# The program's visible popup windows (completion and drop-down lists,
+# menus, tooltips), one id a line: the override-redirect windows of its class.
+e2e_popups() {
+  local w
+  for w in $(xdotool search --onlyvisible --class karmola 2>/dev/null || true); do
+    xwininfo -id "$w" -stats 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
+  done
+  return 0
+}
+
+# Waits up to SECONDS for a popup of the program to show.
+e2e_wait_popup() {
+  local seconds=${1:-5}
+  for _ in $(seq $((seconds * 10))); do
+    [[ -n "$(e2e_popups)" ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Fails when a popup of the program is on screen (WHAT names the moment).
+e2e_expect_no_popup() {
+  local what=$1
+  for _ in $(seq 10); do
+    [[ -z "$(e2e_popups)" ]] && return 0
+    sleep 0.1
+  done
+  e2e_fail "a popup window stayed on screen after $what"
+}
+
+# The window that WIN is transient for (its owner), as the window manager
+# reads it; empty for none.
+e2e_owner_of() {
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p' |
+    while read -r hex; do printf '%d\n' "$hex"; done
+}
+
+# The outer rectangle of WIN, its window-manager frame included, as
+# "X Y WIDTH HEIGHT" (the client's when it has no frame).
+e2e_outer_geometry() {
+  local win=$1 cx cy cw ch left=0 right=0 top=0 bottom=0 extents
+  read -r cx cy cw ch <<<"$(xwininfo -id "$win" | sed -n \
+    's/.*Absolute upper-left X: *//p;s/.*Absolute upper-left Y: *//p;s/^ *Width: *//p;s/^ *Height: *//p' |
+    tr '\n' ' ')"
+  extents=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p')
+  [[ -n "$extents" ]] && IFS=', ' read -r left right top bottom <<<"$extents"
+  echo "$((cx - left)) $((cy - top)) $((cw + left + right)) $((ch + top + bottom))"
+}
+
+# Closes WIN with a click on the close button of its window-manager frame,
+# at the right end of the title bar.
+e2e_click_close_box() {
+  local win=$1 x y w h cy
+  read -r x y w h <<<"$(e2e_outer_geometry "$win")"
+  cy=$(xwininfo -id "$win" | sed -n 's/.*Absolute upper-left Y: *//p')
+  ((cy - y > 4)) || e2e_fail "window $win has no title bar to click"
+  xdotool mousemove $((x + w - 10)) $((y + (cy - y) / 2)) click 1
+  sleep 0.5
+  xdotool mousemove 1020 760
+}
 # The name (title) of a window.
 e2e_window_name() { xdotool getwindowname "$1"; }
 

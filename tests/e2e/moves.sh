@@ -38,11 +38,11 @@ new_root Gamma
 
 level_down
 dlg=$(e2e_wait_window "$dialog_title" 10) || e2e_fail "the dialog did not open"
-# Without a window manager there is no frame: the window is the form's outer
-# rectangle, 401 x 233 at 192, 107.
-sleep 0.3
-geometry=$(xdotool getwindowgeometry --shell "$dlg" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
-[[ "$geometry" == "X=192 Y=107 WIDTH=401 HEIGHT=233 " ]] || e2e_fail "dialog geometry: $geometry"
+# The form's place and size are those of the window's outer rectangle, the
+# window manager's frame included: 401 x 233 at 192, 107.
+sleep 0.5
+geometry=$(e2e_outer_geometry "$dlg")
+[[ "$geometry" == "192 107 401 233" ]] || e2e_fail "dialog frame geometry: $geometry"
 # OK is disabled while no line is chosen: Enter leaves the dialog open.
 e2e_keys "$dlg" Return
 sleep 0.5

@@ -169,7 +169,7 @@ done
   e2e_fail "indents ${indent[*]}"
 echo "printed: $(printf '[%s] ' "${lines[@]}")"
 
-kill "$E2E_PPID" 2>/dev/null || true
+kill -KILL "$E2E_PPID" 2>/dev/null || true
 wait "$E2E_PPID" 2>/dev/null || true
 E2E_PPID=""
 

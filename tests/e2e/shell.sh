@@ -21,13 +21,12 @@ sleep 0.5
 e2e_wait_window "Подтверждение" 1 >/dev/null && e2e_fail "Ctrl+Del asked on an empty outline"
 
 # The "Новый узел" button: the fifth button, after a separator and Print.
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 2 + 108 + 11)) $((Y + 29)) click 1
+xdotool mousemove --window "$win" $((2 + 108 + 11)) 29 click 1
 sleep 0.5
 
 # A right-button release over the tree opens its context menu at the
 # pointer; its fourth item deletes the selected node, which asks first.
-xdotool mousemove $((X + 200)) $((Y + 200)) click 3
+xdotool mousemove --window "$win" 200 200 click 3
 sleep 0.6
 xdotool key --delay 80 Down Down Down Down Return
 box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Удалить from the context menu asked nothing"
@@ -40,7 +39,7 @@ box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not
 # The box stands in the middle of the screen.
 centred=""
 for _ in $(seq 20); do
-  eval "$(xdotool getwindowgeometry --shell "$box")"
+  read -r X Y WIDTH HEIGHT <<<"$(e2e_outer_geometry "$box")"
   read -r sw sh < <(xdotool getdisplaygeometry)
   cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))
   if ((cx - sw / 2 <= 2 && sw / 2 - cx <= 2 && cy - sh / 2 <= 2 && sh / 2 - cy <= 2)); then

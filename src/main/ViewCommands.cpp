@@ -136,6 +136,7 @@ class TFontChooser : public QDialog {
     face.setPointSizeF(drawn.pointSizeF());
     face.setWeight(static_cast<QFont::Weight>(drawn.weight()));
     face.setItalic(drawn.italic());
+    face.setStyleName(drawn.styleName());  // the face's own name for it, as the style list shows it
     face.setUnderline(font.underline());
     face.setStrikeOut(font.strikeOut());
     fonts->setCurrentFont(face);

@@ -6,7 +6,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLibraryInfo>
 #include <QListView>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -402,11 +404,17 @@ void MoveCommandsTest::fontKeys() {
 // as it is, and Enter in the face list is the window's OK and leaves the
 // font part in its place for the next opening.
 void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
+  // Qt's own texts in Russian, as the program runs: they name the styles.
+  QTranslator qtTexts;
+  QVERIFY(qtTexts.load(QStringLiteral("qtbase_ru"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  QApplication::installTranslator(&qtTexts);
   Build(Items(), "A");
   TTreeView* view = m_window->TreeView;
   const QFont before = view->font();
   const QString drawnFace = QFontInfo(before).family();
   QString shownFace;
+  QString shownStyle;
   auto enterInFaceList = [&](const QString& pickFace) {
     shownFace.clear();
     bool partShown = false;
@@ -416,6 +424,7 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
       QVERIFY(fonts != nullptr);
       partShown = fonts->isVisible();
       shownFace = fonts->currentFont().family();
+      shownStyle = fonts->currentFont().styleName();
       if (!pickFace.isEmpty()) {
         QFont picked = fonts->currentFont();
         picked.setFamily(pickFace);
@@ -437,6 +446,7 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
   };
   enterInFaceList({});
   QCOMPARE(shownFace, drawnFace);
+  QCOMPARE(shownStyle, QFontInfo(before).styleName());
   QCOMPARE(view->font(), before);
   QVERIFY(!m_window->FModified);
   enterInFaceList(QStringLiteral("DejaVu Serif"));

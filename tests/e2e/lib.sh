@@ -95,6 +95,13 @@ e2e_keys() {
   sleep 0.3
 }
 
+# Presses keys in whatever window has the keyboard now, without activating
+# one first: what a user's next keys reach after a window has closed.
+e2e_press() {
+  xdotool key --delay 80 "$@"
+  sleep 0.3
+}
+
 # Types text into the focused window.
 e2e_type() {
   xdotool type --delay 30 "$1"

@@ -11,20 +11,18 @@ mkdir -p "$HOME" "$E2E_TMP/docs"
 file="$E2E_TMP/docs/plan.txt"
 unnamed="БезИмени.txt"
 
-# Types a path into the file dialog that opens and accepts it.
+# Types a path into the file dialog that opens, a key at a time as a person
+# does while the completion list comes and goes, and accepts it with Enter.
+# Nothing of the dialog may stay on screen.
 answer_file_dialog() {
   local title=$1 path=$2 dialog
   dialog=$(e2e_wait_window "$title" 10) || e2e_fail "no '$title' dialog"
   sleep 0.5
-  e2e_keys "$dialog" ctrl+a
-  e2e_type "$path"
-  e2e_keys "$dialog" Return
+  e2e_keys "$dialog" ctrl+a BackSpace
+  e2e_type_slowly "$path"
+  e2e_press Return
   e2e_wait_gone "$title" 10 || e2e_fail "the '$title' dialog stayed open"
-  # Without a window manager the name field's completion list can outlive
-  # the dialog and keep the keyboard; a click on the empty part of the tree
-  # closes it, as it would on a desktop.
-  xdotool mousemove --window "$win" 400 250 click 1
-  sleep 0.5
+  e2e_expect_no_popup "the '$title' dialog"
 }
 
 e2e_start_x
@@ -46,20 +44,17 @@ e2e_expect_title "$win" "Karmola-[$file]"
 cmp -s "$file" <(printf 'Новый узел\r\n\tChild one\r\n') ||
   e2e_fail "saved bytes: $(od -c "$file" | head -5)"
 
-e2e_keys "$win" ctrl+n
+e2e_press ctrl+n
 e2e_expect_title "$win" "Karmola-[$unnamed]"
 
-e2e_keys "$win" ctrl+o
+e2e_press ctrl+o
 answer_file_dialog "Открыть|Open" "$file"
 e2e_expect_title "$win" "Karmola-[$file]"
 
-# A new last root makes the document modified; closing asks, Esc cancels.
-# (The tree takes the keys again first: on a loaded machine the name field's
-# completion list may have outlived the first click.)
-xdotool mousemove --window "$win" 400 250 click 1
-sleep 0.5
-e2e_keys "$win" F11
-e2e_keys "$win" alt+x
+# The keys reach the tree after the dialog, unaided: a new last root makes
+# the document modified; closing asks, Esc cancels.
+e2e_press F11
+e2e_press alt+x
 box=$(e2e_wait_window "Подтверждение" 10) || e2e_fail "closing a modified document asked nothing"
 e2e_keys "$box" Escape
 e2e_wait_gone "Подтверждение" 10 || e2e_fail "the question stayed open"

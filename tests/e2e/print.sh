@@ -169,6 +169,34 @@ done
   e2e_fail "indents ${indent[*]}"
 echo "printed: $(printf '[%s] ' "${lines[@]}")"
 
+# The printer set-up dialog from the print dialog's button, left with Esc,
+# then the print dialog with Esc: nothing of either stays on screen, and the
+# next keys reach the tree: F11 adds a node, Ctrl+S asks for a name.
+e2e_expect_no_popup "the print dialog"
+e2e_press ctrl+p
+dialog=$(e2e_wait_window "Печать дерева" 10) || e2e_fail "Ctrl+P after printing showed no print dialog"
+sleep 0.3
+# Button3, "Параметры принтера...", at 222, 124, 197 x 23 in the dialog.
+xdotool mousemove --window "$dialog" 320 135 click 1
+setup=$(e2e_wait_window "^Печать$|^Print$" 10) || e2e_fail "the printer set-up dialog did not open"
+sleep 0.5
+e2e_press Escape
+e2e_wait_gone "^Печать$|^Print$" 10 || e2e_fail "Esc did not close the printer set-up dialog"
+e2e_expect_no_popup "the printer set-up dialog"
+xdotool search --onlyvisible --name "Печать дерева" >/dev/null || e2e_fail "the print dialog closed with the set-up dialog"
+e2e_press Escape
+e2e_wait_gone "Печать дерева" 10 || e2e_fail "Esc did not close the print dialog"
+e2e_expect_no_popup "the print dialog"
+e2e_press F11 ctrl+s
+save=$(e2e_wait_window "Сохранить как" 10) || e2e_fail "Ctrl+S after the print dialogs did nothing"
+sleep 0.5
+e2e_keys "$save" ctrl+a BackSpace
+e2e_type_slowly "$E2E_TMP/printed.txt"
+e2e_press Return
+e2e_wait_gone "Сохранить как" 10 || e2e_fail "the save dialog stayed open"
+cmp -s "$E2E_TMP/printed.txt" <(printf 'Alpha\r\n\tBeta\r\n\t\tGamma\r\n\t\tDelta\r\nOmega\r\nНовый узел\r\n') ||
+  e2e_fail "saved after printing: $(od -c "$E2E_TMP/printed.txt" | head -6)"
+
 kill -KILL "$E2E_PPID" 2>/dev/null || true
 wait "$E2E_PPID" 2>/dev/null || true
 E2E_PPID=""

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The shell as a user meets it: the caption of a new document, a disabled
-# shortcut doing nothing, a click on the "Новый узел" tool button, the
-# context menu under the right button, and Alt+X asking first: Esc keeps the
-# window, Tab to "Нет" and Enter closes it.
+# shortcut doing nothing, the tooltip delay, a click on the "Новый узел" tool
+# button, the context menu under the right button, and Alt+X asking first:
+# Esc keeps the window, Tab to "Нет" and Enter closes it.
 # Usage: shell.sh PATH-TO-KARMOLA
 source "$(dirname "$0")/lib.sh"
 program=$1
@@ -19,6 +19,18 @@ win=$(e2e_wait_window "Karmola-" 10)
 e2e_keys "$win" ctrl+Delete
 sleep 0.5
 e2e_wait_window "Подтверждение" 1 >/dev/null && e2e_fail "Ctrl+Del asked on an empty outline"
+
+# The pointer rests on "Новый", which has no tooltip; moved straight onto
+# "Открыть", it waits its half second before that one's tooltip shows.
+xdotool mousemove --window "$win" $((2 + 11)) 29
+sleep 1.2
+[[ -z "$(e2e_popups)" ]] || e2e_fail "a tooltip showed on the button of Новый"
+xdotool mousemove --window "$win" $((2 + 23 + 11)) 29
+sleep 0.25
+[[ -z "$(e2e_popups)" ]] || e2e_fail "the tooltip of Открыть showed at once"
+e2e_wait_popup 2 || e2e_fail "the tooltip of Открыть did not show"
+xdotool mousemove 1020 760
+e2e_expect_no_popup "the pointer left the tool bar"
 
 # The "Новый узел" button: the fifth button, after a separator and Print.
 xdotool mousemove --window "$win" $((2 + 108 + 11)) 29 click 1

@@ -1,8 +1,8 @@
 #include "dialogs/SelNode.h"
 
 #include <QListWidget>
-#include <QPushButton>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include "outline/TreeNodes.h"

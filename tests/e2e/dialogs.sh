@@ -153,7 +153,7 @@ done
 # then Enter twice in a row. ---
 e2e_press ctrl+Delete
 box=$(e2e_wait_window "Подтверждение" 10) || e2e_fail "Ctrl+Del asked nothing"
-[[ "$(e2e_owner_of "$box")" == "$win" ]] || e2e_fail "the question belongs to '$(e2e_owner_of "$box")', not the main window $win"
+e2e_expect_owner "$box" "$win" "the delete question"
 e2e_press Escape
 after "Esc in the delete question" "Подтверждение"
 e2e_press ctrl+Delete
@@ -175,7 +175,7 @@ after "deleting two nodes" "Подтверждение"
 e2e_press ctrl+o
 type_into_file_dialog "Открыть" "$docs/missing.txt"
 box=$(e2e_wait_window "^Karmola$" 10) || e2e_fail "opening a missing file showed no error"
-[[ "$(e2e_owner_of "$box")" == "$win" ]] || e2e_fail "the error box belongs to '$(e2e_owner_of "$box")'"
+e2e_expect_owner "$box" "$win" "the error box"
 e2e_press Return
 after "the error box" "^Karmola$"
 e2e_expect_title "$win" "Karmola-[$current]"
@@ -186,7 +186,7 @@ content+=$new
 e2e_press ctrl+o
 type_into_file_dialog "Открыть" "$quoted/d.txt"
 box=$(e2e_wait_window "Подтверждение" 10) || e2e_fail "Open of a modified document asked nothing"
-[[ "$(e2e_owner_of "$box")" == "$win" ]] || e2e_fail "the save prompt belongs to '$(e2e_owner_of "$box")'"
+e2e_expect_owner "$box" "$win" "the save prompt"
 e2e_press Escape
 after "Отмена at the save prompt" "Подтверждение"
 e2e_expect_title "$win" "Karmola-[$current]"

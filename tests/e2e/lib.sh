@@ -164,6 +164,13 @@ e2e_outer_geometry() {
   echo "$((cx - left)) $((cy - top)) $((cw + left + right)) $((ch + top + bottom))"
 }
 
+# Fails unless the window manager keeps BOX above OWNER (WHAT names the box).
+e2e_expect_owner() {
+  local box=$1 owner=$2 what=$3 got
+  got=$(e2e_owner_of "$box")
+  [[ "$got" == "$owner" ]] || e2e_fail "$what belongs to window '$got', not $owner"
+}
+
 # Closes WIN with a click on the close button of its window-manager frame,
 # at the right end of the title bar.
 e2e_click_close_box() {

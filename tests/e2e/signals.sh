@@ -30,7 +30,7 @@ expect_question() {
   local signal=$1 box
   kill "-$signal" "$E2E_PPID"
   box=$(e2e_wait_window "Подтверждение" 10) || e2e_fail "SIG$signal with unsaved changes asked nothing"
-  [[ "$(e2e_owner_of "$box")" == "$win" ]] || e2e_fail "the question after SIG$signal has no owner"
+  e2e_expect_owner "$box" "$win" "the question after SIG$signal"
   echo "$box"
 }
 

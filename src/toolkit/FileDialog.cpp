@@ -1,7 +1,5 @@
 #include "toolkit/FileDialog.h"
 
-#include <QAbstractItemView>
-#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -65,15 +63,4 @@ void TFileDialog::accept() {
   }
   m_fileName = path;
   QDialog::accept();
-}
-
-void TFileDialog::done(int result) {
-  // The name field's completion list is a window of its own, and Qt leaves
-  // it open when the dialog closes while it shows (it keeps the field's
-  // focus-out to itself). Left open, it would stay on screen over the main
-  // window and hold the application in popup mode.
-  for (const QCompleter* completer : findChildren<QCompleter*>())
-    if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible())
-      list->hide();
-  QFileDialog::done(result);
 }

@@ -34,7 +34,6 @@ class TFileDialog : public QFileDialog {
 
  protected:
   void accept() override;
-  void done(int result) override;
 
  private:
   QString m_fileName;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "toolkit/Application.h"
 #include "toolkit/FileDialog.h"
 
 namespace {
@@ -56,6 +57,7 @@ class FileDialogTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void init();
   void typedPath_data();
   void typedPath();
@@ -69,6 +71,11 @@ class FileDialogTest : public QObject {
   QTemporaryDir m_dir;
   QString Path(const QString& name) const { return m_dir.filePath(name); }
 };
+
+// As the program runs: a window that closes takes its popups with it.
+void FileDialogTest::initTestCase() {
+  TApplication::Initialize(*qobject_cast<QApplication*>(qApp));
+}
 
 void FileDialogTest::init() {
   QVERIFY(m_dir.isValid());

@@ -13,6 +13,7 @@ void TFakePrintSurface::SetFont(const QFont& font, const QColor& color) {
 }
 
 int TFakePrintSurface::TextWidth(QStringView text) {
+  m_measuredChars += text.size();
   int width = 0;
   for (QChar c : text) width += c == u'W' ? 2 * m_charWidth : m_charWidth;
   return width;

@@ -41,6 +41,8 @@ class TFakePrintSurface : public TPrintSurface {
   // it (trailing empty lines of a page do not show).
   QStringList Lines() const;
   int EndDocs() const noexcept { return m_endDocs; }
+  // Characters handed to TextWidth so far, all calls together.
+  long long MeasuredChars() const noexcept { return m_measuredChars; }
   const QFont& Font() const noexcept { return m_font; }
   const QColor& Color() const noexcept { return m_color; }
 
@@ -53,6 +55,7 @@ class TFakePrintSurface : public TPrintSurface {
   int m_height;
   int m_dpiY;
   int m_endDocs = 0;
+  long long m_measuredChars = 0;
   int m_failIn = -1;
   QFont m_font;
   QColor m_color;

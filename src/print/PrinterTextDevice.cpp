@@ -1,5 +1,7 @@
 #include "print/PrinterTextDevice.h"
 
+#include <algorithm>
+
 #include "print/PrintSurface.h"
 
 namespace {
@@ -52,13 +54,25 @@ void TPrinterTextDevice::Close() { m_surface.EndDoc(); }
 
 // The longest head of piece that ends within the printable width: what
 // dropping last characters one at a time until it fits would leave, found by
-// halving since the width only grows with the length.
+// halving since the width only grows with the length. Heads twice as long
+// each time are measured first, up to the first that does not fit, so that
+// a line costs time in proportion to what it prints, however long the rest
+// of the piece is.
 qsizetype TPrinterTextDevice::FittingLength(QStringView piece, int& width) {
   const int room = m_width - m_x;
-  width = m_surface.TextWidth(piece);
-  if (width <= room) return piece.size();
-  qsizetype fits = 0, fails = piece.size();
+  qsizetype fits = 0, fails = 0;
   width = 0;
+  for (qsizetype length = 64;; length *= 2) {
+    const qsizetype head = std::min(length, piece.size());
+    const int headWidth = m_surface.TextWidth(piece.first(head));
+    if (headWidth > room) {
+      fails = head;
+      break;
+    }
+    fits = head;
+    width = headWidth;
+    if (head == piece.size()) return fits;
+  }
   while (fails - fits > 1) {
     const qsizetype mid = fits + (fails - fits) / 2;
     const int midWidth = m_surface.TextWidth(piece.first(mid));

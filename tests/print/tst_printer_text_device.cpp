@@ -37,6 +37,7 @@ class PrinterTextDeviceTest : public QObject {
   void pageBreakLeavesTwiceTheLineHeight();
   void emptyLinesBreakOnlyPastTheBottom();
   void characterWiderThanThePageStillProgresses();
+  void longLineCostsWhatItPrints();
   void closeEndsTheJobOnce();
 };
 
@@ -152,6 +153,22 @@ void PrinterTextDeviceTest::characterWiderThanThePageStillProgresses() {
   device.WriteLine(u"WaW"_qs);
   QCOMPARE(Describe(surface.Pages()),
            Describe(TPages{{{0, 0, u"W"_qs}, {0, 22, u"a"_qs}, {0, 44, u"W"_qs}}}));
+}
+
+// A line of 200,001 characters wraps into 2,500 lines of 80 and a last one;
+// finding each break measures a few heads near the page's width, never the
+// whole rest of the line (250 million characters measured in all).
+void PrinterTextDeviceTest::longLineCostsWhatItPrints() {
+  TFakePrintSurface surface({800, 1'000'000});
+  TPrinterTextDevice device(surface);
+  const int length = 200'000;
+  device.WriteLine(Chars(length) + u'W');
+  const QStringList lines = surface.Lines();
+  QCOMPARE(lines.size(), length / 80 + 1);
+  QCOMPARE(lines.front(), Chars(80));
+  QCOMPARE(lines[lines.size() - 2], Chars(80));
+  QCOMPARE(lines.back(), u"W"_qs);
+  QCOMPARE_LT(surface.MeasuredChars(), 20LL * length);
 }
 
 void PrinterTextDeviceTest::closeEndsTheJobOnce() {

@@ -8,6 +8,7 @@
 #include "outline/TreeNodes.h"
 #include "toolkit/Action.h"
 #include "toolkit/DesignFont.h"
+#include "toolkit/TextCodec.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ void TdlgSelectNode::Action1Update(QObject*) {
 
 void TdlgSelectNode::AddNode(TTreeNode* node) {
   const std::string_view bytes = node->Text();
-  const QString text = m_decode
-                           ? m_decode(bytes)
-                           : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const QString text = m_decode ? m_decode(bytes) : DecodeLabel(bytes, TTextEncoding::Utf8);
   auto* item = new QListWidgetItem(text, lboxNodes);
   item->setSizeHint(QSize(0, kItemHeight));
   m_nodes.push_back(node);

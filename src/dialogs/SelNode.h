@@ -24,7 +24,8 @@ class TdlgSelectNode : public QDialog {
   static constexpr int mrOk = 1;
   static constexpr int mrCancel = 2;
 
-  // Turns a node's bytes into the text shown; UTF-8 when none is given.
+  // Turns a node's bytes into the line shown (the start of a long text, as
+  // DecodeLabel gives it); DecodeLabel in UTF-8 when none is given.
   using TDecode = std::function<QString(std::string_view bytes)>;
 
   explicit TdlgSelectNode(QWidget* owner, TDecode decode = {});

@@ -56,7 +56,7 @@ void TfrmMain::actNodeRightExecute(QObject*) {
   // Made for this one run and freed before the command returns, whatever
   // the result.
   auto dialog = std::make_unique<TdlgSelectNode>(
-      this, [view](std::string_view bytes) { return DecodeText(bytes, view->Encoding()); });
+      this, [view](std::string_view bytes) { return DecodeLabel(bytes, view->Encoding()); });
   for (TTreeNode* sibling : MoveRules::LowerLevelCandidates(view->Items(), view->GetSelection()))
     dialog->AddNode(sibling);
   if (dialog->exec() != TdlgSelectNode::mrOk) return;

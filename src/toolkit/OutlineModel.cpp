@@ -78,6 +78,9 @@ QVariant TOutlineModel::data(const QModelIndex& index, int role) const {
   if (!node) return {};
   switch (role) {
     case Qt::DisplayRole:
+      // What is drawn, measured, searched by typing and read out: the start
+      // of a long text is enough for all of them.
+      return DecodeLabel(node->Text(), m_encoding);
     case Qt::EditRole:
       return DecodeText(node->Text(), m_encoding);
     case Qt::DecorationRole:

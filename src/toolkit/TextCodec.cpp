@@ -181,6 +181,32 @@ QString DecodeText(std::string_view bytes, TTextEncoding encoding) {
   return text;
 }
 
+QString DecodeLabel(std::string_view bytes, TTextEncoding encoding) {
+  const std::size_t shown = static_cast<std::size_t>(kShownLabelChars);
+  // A character takes at least one byte in both encodings and at most four
+  // in UTF-8 (two UTF-16 code units for four bytes).
+  const std::size_t room = encoding == TTextEncoding::Utf8 ? 4 * shown : shown;
+  if (bytes.size() <= shown) return DecodeText(bytes, encoding);
+  std::string_view head = bytes.substr(0, std::min(bytes.size(), room));
+  if (encoding == TTextEncoding::Utf8 && head.size() < bytes.size()) {
+    // Cut before the sequence that the head would split.
+    std::size_t cut = head.size();
+    for (int back = 0; back < 3 && IsContinuation(static_cast<unsigned char>(bytes[cut])); ++back)
+      --cut;
+    head = head.substr(0, cut);
+  }
+  QString text = DecodeText(head, encoding);
+  bool cutShort = head.size() < bytes.size();
+  if (text.size() > kShownLabelChars) {
+    qsizetype keep = kShownLabelChars;
+    if (text[keep - 1].isHighSurrogate()) --keep;
+    text.truncate(keep);
+    cutShort = true;
+  }
+  if (cutShort) text += QChar(0x2026);
+  return text;
+}
+
 std::optional<std::string> EncodeText(const QString& text, TTextEncoding encoding) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(text.size()));

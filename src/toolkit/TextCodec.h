@@ -22,6 +22,17 @@ TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize =
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding);
 
+// The most characters of a label that are shown or measured: more than any
+// screen can show on one line, few enough that a text layout of them is
+// quick however long the node's text is.
+inline constexpr qsizetype kShownLabelChars = 4096;
+
+// A node's label as the views show it: DecodeText of its start, at most
+// kShownLabelChars characters (never half a character), followed by an
+// ellipsis when the text goes on. Costs time in proportion to what is shown,
+// not to the text's length.
+QString DecodeLabel(std::string_view bytes, TTextEncoding encoding);
+
 // The bytes of text in encoding, or nothing when a character of text has no
 // byte in it (never dropped or replaced silently).
 std::optional<std::string> EncodeText(const QString& text, TTextEncoding encoding);

@@ -85,6 +85,7 @@ class MoveCommandsTest : public QObject {
   void rules();
   void moves_data();
   void moves();
+  void levelDownListsTheStartOfALongLabel();
   void levelDownCancelled_data();
   void levelDownCancelled();
   void expandAndCollapseFully();
@@ -217,6 +218,26 @@ void MoveCommandsTest::moves() {
   if (node->GetParent() != nullptr) QVERIFY(view->isExpanded(view->IndexOf(node->GetParent())));
   QApplication::processEvents();
   QVERIFY(view->viewport()->rect().intersects(view->visualRect(index)));
+}
+
+// The dialog's list, like the tree, shows a long label by its start.
+void MoveCommandsTest::levelDownListsTheStartOfALongLabel() {
+  Build(Items(), "A\nB");
+  const std::string label(3'000'000, 'w');
+  Items().GetFirstNode()->SetText(label);
+  Select(1);
+  QStringList lines;
+  TModalAnswer answer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
+    if (dialog == nullptr) return modal->close();
+    for (int i = 0; i < dialog->lboxNodes->count(); ++i)
+      lines << dialog->lboxNodes->item(i)->text();
+    dialog->lboxNodes->item(0)->setSelected(true);
+    dialog->Button1->click();
+  });
+  QVERIFY(Action("actNodeRight")->Execute());
+  QCOMPARE(lines, QStringList{DecodeLabel(label, TTextEncoding::Utf8)});
+  QCOMPARE(Shape(Items()), QStringLiteral("+") + QString::fromStdString(label) + "\n\tB");
 }
 
 void MoveCommandsTest::levelDownCancelled_data() {

@@ -162,6 +162,44 @@ class TstTextCodec : public QObject {
       QCOMPARE(static_cast<int>(DetectFileEncoding(bytes, pieceSize)), encoding);
   }
 
+  // A label is shown by its start: at most kShownLabelChars characters, never
+  // half of one, and an ellipsis when the text goes on.
+  void labelShown_data() {
+    QTest::addColumn<std::string>("bytes");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("shown");
+    const int u8 = static_cast<int>(TTextEncoding::Utf8);
+    const int cp = static_cast<int>(TTextEncoding::Windows1251);
+    const int n = static_cast<int>(kShownLabelChars);
+    const QString more(QChar(0x2026));
+    auto times = [](const std::string& piece, int count) {
+      std::string out;
+      for (int i = 0; i < count; ++i) out += piece;
+      return out;
+    };
+    QTest::newRow("short") << std::string("Узел") << u8 << u"Узел"_qs;
+    QTest::newRow("exactly the limit") << std::string(n, 'a') << u8 << QString(n, u'a');
+    QTest::newRow("one more") << std::string(n + 1, 'a') << u8 << QString(n, u'a') + more;
+    QTest::newRow("cyrillic at the limit, twice the bytes")
+        << times("я", n) << u8 << QString(n, u'я');
+    QTest::newRow("cyrillic past the limit") << times("я", n + 1) << u8 << QString(n, u'я') + more;
+    QString faces;
+    for (int i = 0; i < n / 2; ++i) faces += u"😀"_qs;
+    QTest::newRow("surrogate pairs kept whole") << times("😀", n) << u8 << faces + more;
+    QTest::newRow("a pair across the limit")
+        << "a" + times("😀", n) << u8 << u"a"_qs + faces.first(n - 2) + more;
+    QTest::newRow("windows-1251") << std::string(n + 1, '\xC0') << cp << QString(n, u'А') + more;
+    QTest::newRow("200 MB") << std::string(200'000'000, 'x') << u8 << QString(n, u'x') + more;
+  }
+  void labelShown() {
+    QFETCH(std::string, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QString, shown);
+    const QString label = DecodeLabel(bytes, static_cast<TTextEncoding>(encoding));
+    QCOMPARE(label.size(), shown.size());
+    QCOMPARE(label, shown);
+  }
+
   void utf8Validation() {
     QFETCH(std::string, bytes);
     QFETCH(bool, valid);

@@ -44,7 +44,15 @@ void TfrmMain::actNewSubnodeExecute(QObject*) {
 // typed text already taken, as Enter would take it: the window's shortcut
 // dispatch closes the editor first, so the command (and a save it may run)
 // sees the label the user sees. Esc is the one way to drop the typing.
-void TfrmMain::actRenameExecute(QObject*) { TreeView->EditText(TreeView->GetSelection()); }
+// A label too long for the line editor is kept as it is, and the user told.
+void TfrmMain::actRenameExecute(QObject*) {
+  TTreeNode* node = TreeView->GetSelection();
+  if (!TTreeView::CanEditText(node)) {
+    ShowMessage(LabelTooLongToEdit());
+    return;
+  }
+  TreeView->EditText(node);
+}
 
 void TfrmMain::actRenameUpdate(QObject*) {
   actRename->SetEnabled(RenameEnabled(TreeView->GetSelection()));

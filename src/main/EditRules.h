@@ -10,4 +10,7 @@ inline bool RenameEnabled(const TTreeNode* selection) { return selection != null
 inline bool DeleteNodeEnabled(const TTreeNode* selection) { return selection != nullptr; }
 
 inline QString NewNodeText() { return QStringLiteral("Новый узел"); }
+inline QString LabelTooLongToEdit() {
+  return QStringLiteral("Текст этого узла слишком длинный, чтобы править его на месте.");
+}
 inline QString DeleteNodeQuestion() { return QStringLiteral("Удалить этот раздел?"); }

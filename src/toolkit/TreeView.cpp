@@ -271,9 +271,17 @@ void TTreeView::SyncFromTree() {
 
 bool TTreeView::IsEditing() const { return d->editor && !d->editor->isHidden(); }
 
+bool TTreeView::CanEditText(const TTreeNode* node) noexcept {
+  return node && node->Text().size() <= kMaxEditedLabelBytes;
+}
+
 void TTreeView::EditText(TTreeNode* node) {
   if (!node) return;
   if (IsEditing()) EndEdit(true);
+  if (!CanEditText(node)) {
+    QApplication::beep();
+    return;
+  }
   if (!node->GetSelected()) node->SetSelected(true);
   const QModelIndex index = IndexOf(node);
   scrollTo(index);

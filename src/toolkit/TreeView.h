@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QTreeView>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,7 +60,14 @@ class TTreeView : public QTreeView {
   // keeps the node's old label. Each refusal emits TextNotEncodable, queued.
   // A label is one line: a line break pasted into the editor becomes a space.
   bool IsEditing() const;
-  void EditText(TTreeNode* node);  // selects node and opens the editor on it
+  // A line editor lays its whole text out, which for a text of many
+  // megabytes takes seconds and gigabytes: a label longer than this is not
+  // opened for editing in place.
+  static constexpr std::size_t kMaxEditedLabelBytes = std::size_t{1} << 20;
+  static bool CanEditText(const TTreeNode* node) noexcept;
+  // Selects node and opens the editor on it; only beeps for a node that
+  // CanEditText refuses.
+  void EditText(TTreeNode* node);
   // Closes an open editor; with acceptText the typed text is taken.
   void EndEdit(bool acceptText);
   // Asked for every key the open editor would claim for itself (its

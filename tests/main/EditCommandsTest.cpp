@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FilesTestSupport.h"
+#include "main/EditRules.h"
 #include "main/frmMain.h"
 #include "toolkit/ActionLink.h"
 #include "toolkit/TreeView.h"
@@ -60,6 +61,7 @@ class EditCommandsTest : public QObject {
   void renameAndDeleteNeedASelection();
   void inPlaceEditor_data();
   void inPlaceEditor();
+  void labelTooLongForTheEditorIsKept();
   void clickOnTheSelectedLabelStartsEditing();
   void shortcutWhileEditingTakesTheTextFirst_data();
   void shortcutWhileEditingTakesTheTextFirst();
@@ -248,6 +250,32 @@ void EditCommandsTest::inPlaceEditor() {
   QCOMPARE(OutlineText(Items()), expected.toStdString());
   QCOMPARE(SelectedIndex(Items()), 1);
   QVERIFY(m_window->FModified);
+}
+
+// A line editor would lay out a text of many megabytes whole (seconds, and
+// gigabytes of memory): Rename tells the user and keeps the label as it is.
+void EditCommandsTest::labelTooLongForTheEditorIsKept() {
+  ShowWindow();
+  Build("A\n", 0);
+  TTreeNode* node = Items().GetFirstNode();
+  const std::string longest(TTreeView::kMaxEditedLabelBytes, 'x');
+  node->SetText(longest + "y");
+  m_window->FModified = false;
+  const TCommandRun run = RunCommand(m_window->actRename, {mrOk});
+  QVERIFY(run.executed);
+  QVERIFY(!m_window->TreeView->IsEditing());
+  QCOMPARE(run.boxes, QStringList{"notice: " + LabelTooLongToEdit()});
+  TApplication::Idle();
+  QVERIFY(!m_window->FModified);
+  QCOMPARE(node->Text(), longest + "y");
+
+  // One byte shorter, it opens in the editor.
+  node->SetText(longest);
+  QVERIFY(RunCommand(m_window->actRename).executed);
+  QVERIFY(m_window->TreeView->IsEditing());
+  QCOMPARE(Editor()->text().size(), static_cast<qsizetype>(longest.size()));
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  QTRY_VERIFY(!m_window->TreeView->IsEditing());
 }
 
 void EditCommandsTest::clickOnTheSelectedLabelStartsEditing() {

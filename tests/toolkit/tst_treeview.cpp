@@ -462,6 +462,28 @@ class TstTreeView : public QObject {
     QCOMPARE(std::string(node->Text()), longText + "y");
   }
 
+  // A label of many megabytes is shown by its start: the row is measured
+  // and drawn from what DecodeLabel gives, the editor is not opened on it,
+  // and the node keeps every byte.
+  void hugeLabelShowsItsStart() {
+    Window w;
+    std::string words;
+    while (words.size() < 16'000'000) words += "lorem ipsum dolor ";
+    TTreeNode* node = w.N("A2");
+    node->SetText(words);
+    QVERIFY(w.Show());
+    node->SetSelected(true);
+    const QModelIndex index = w.view->IndexOf(node);
+    const QString shown = DecodeLabel(words, TTextEncoding::Utf8);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+    QTRY_VERIFY(w.view->columnWidth(0) >= w.view->fontMetrics().horizontalAdvance(shown));
+    QVERIFY(w.view->columnWidth(0) < w.view->fontMetrics().horizontalAdvance(shown) + 200);
+    w.view->EditText(node);
+    QVERIFY(!w.view->IsEditing());
+    QCOMPARE(index.data(Qt::EditRole).toString().size(), static_cast<qsizetype>(words.size()));
+    QCOMPARE(node->Text(), words);
+  }
+
   void unencodableTextIsNeverDropped() {
     Window w;
     QVERIFY(w.Show());

@@ -96,13 +96,18 @@ struct TWindow {
   TTreeView* View() const { return window->TreeView; }
 };
 
+// Made on first use and destroyed in main, before the application object:
+// a widget must not outlive it (a static one would be destroyed at exit,
+// after it, and crash).
+std::unique_ptr<TWindow> g_large, g_small;
+
 TWindow& Large() {
-  static TWindow large(1'000'000, true);
-  return large;
+  if (!g_large) g_large = std::make_unique<TWindow>(1'000'000, true);
+  return *g_large;
 }
 TWindow& Small() {
-  static TWindow small(10'000, false);
-  return small;
+  if (!g_small) g_small = std::make_unique<TWindow>(10'000, false);
+  return *g_small;
 }
 
 void Report(benchmark::State& state, const char* ours, const std::vector<double>& oursMs,
@@ -204,5 +209,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_large.reset();
+  g_small.reset();
   return 0;
 }

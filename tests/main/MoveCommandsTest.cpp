@@ -229,7 +229,10 @@ void MoveCommandsTest::levelDownListsTheStartOfALongLabel() {
   QStringList lines;
   TModalAnswer answer([&](QWidget* modal) {
     auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
-    if (dialog == nullptr) return modal->close();
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
     for (int i = 0; i < dialog->lboxNodes->count(); ++i)
       lines << dialog->lboxNodes->item(i)->text();
     dialog->lboxNodes->item(0)->setSelected(true);

@@ -1,12 +1,105 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with optimisation and runs them all.
+# Builds the benchmarks with optimisation and runs them all. bench_window
+# drives the real main window with keys sent through an X server, so it runs
+# on the xcb platform in a private Xvfb with openbox, twice: as is, and with
+# the accessibility (AT-SPI) bus up and Qt's bridge to it on. The others run
+# offscreen. Extra arguments go to every benchmark program; without any,
+# bench_window's files of one 200 MB line are also opened, each kind in a
+# process of its own, so that one that crashes leaves the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
 cmake --build build-bench -j "$(nproc)"
+
+# Scratch files of the benchmarks (the 200 MB files among them) go here and
+# are removed at the end, even after a benchmark crashed.
+scratch=$(mktemp -d)
+xpid=""
+wmpid=""
+cleanup() {
+  [[ -n "$wmpid" ]] && kill "$wmpid" 2>/dev/null || true
+  [[ -n "$xpid" ]] && kill "$xpid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export TMPDIR="$scratch"
+
+window=build-bench/bench/bench_window
 for b in build-bench/bench/bench_*; do
-  [[ -x "$b" ]] || continue
+  [[ -f "$b" && -x "$b" && "$b" != "$window" ]] || continue
   echo "== $b"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" "$@"
 done
+[[ -x "$window" ]] || exit 0
+
+# Xvfb on a display it picks itself, then openbox, as the end-to-end tests
+# do (tests/e2e/lib.sh).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+xpid=$!
+d=""
+for _ in $(seq 100); do
+  d=$(tr -dc '0-9' <"$scratch/display" 2>/dev/null || true)
+  [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] && break
+  sleep 0.1
+done
+[[ -n "$d" && -e /tmp/.X11-unix/X$d ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$d"
+openbox >"$scratch/openbox.log" 2>&1 &
+wmpid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { echo "openbox did not start: $(cat "$scratch/openbox.log")" >&2; exit 1; }
+
+# Runs bench_window with its arguments; a crash is reported and the runs go on.
+run_window() {
+  local status=0
+  QT_QPA_PLATFORM=xcb "$window" "$@" || status=$?
+  [[ $status -eq 0 ]] || echo "!! bench_window $* ended with status $status"
+}
+
+# The same inside a private session bus with the accessibility bus started
+# on it. QT_LINUX_ACCESSIBILITY_ALWAYS_ON makes Qt's AT-SPI bridge connect
+# without waiting for a screen reader to ask; the benchmark prints
+# accessible=1 when Qt's accessibility is really active.
+run_window_accessible() {
+  local status=0
+  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- bash -c '
+    /usr/libexec/at-spi-bus-launcher --launch-immediately &
+    launcher=$!
+    for _ in $(seq 100); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
+        grep -q "boolean true" && break
+      sleep 0.1
+    done
+    status=0
+    "$@" || status=$?
+    kill "$launcher" 2>/dev/null || true
+    exit $status' bench "$window" "$@" || status=$?
+  [[ $status -eq 0 ]] || echo "!! bench_window $* (accessibility bus) ended with status $status"
+}
+
+long_kinds=(letter cyrillic random words)
+
+echo "== $window (xcb, openbox)"
+run_window "$@"
+if [[ $# -eq 0 ]]; then
+  for kind in "${long_kinds[@]}"; do
+    echo "== $window (xcb, openbox): one 200 MB line, $kind"
+    run_window --benchmark_filter="LongLine/$kind/"
+  done
+fi
+
+echo "== $window (xcb, openbox, accessibility bus)"
+run_window_accessible "$@"
+if [[ $# -eq 0 ]]; then
+  for kind in "${long_kinds[@]}"; do
+    echo "== $window (xcb, openbox, accessibility bus): one 200 MB line, $kind"
+    run_window_accessible --benchmark_filter="LongLine/$kind/"
+  done
+fi

@@ -14,6 +14,9 @@ packages=(
   xdg-utils fonts-dejavu-core
   # tests in a real X server with a window manager
   xvfb xauth openbox xdotool x11-utils imagemagick
+  # the window benchmark: keys sent through the X server (XTest), and a
+  # private session bus with the accessibility bus for its second run
+  libxtst-dev dbus at-spi2-core
   # printing through a real spooler
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )

@@ -1,6 +1,5 @@
 #include "dialogs/SelNode.h"
 
-#include <QListWidget>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -8,6 +7,7 @@
 #include "outline/TreeNodes.h"
 #include "toolkit/Action.h"
 #include "toolkit/DesignFont.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/TextCodec.h"
 
 namespace {
@@ -33,12 +33,15 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   resize(kWindow.size());
   setFont(DesignFont());
 
-  lboxNodes = new QListWidget(this);
+  lboxNodes = new TListBox(this);
   lboxNodes->setObjectName(QStringLiteral("lboxNodes"));
   lboxNodes->setGeometry(kList);
-  lboxNodes->setSelectionMode(QAbstractItemView::SingleSelection);
-  lboxNodes->setSortingEnabled(false);
-  lboxNodes->setUniformItemSizes(true);
+  lboxNodes->SetItemHeight(kItemHeight);
+  // A line's text is made when the line is shown, from its node's bytes.
+  lboxNodes->OnGetText = [this](int line) {
+    const std::string_view bytes = m_nodes[static_cast<std::size_t>(line)]->Text();
+    return m_decode ? m_decode(bytes) : DecodeLabel(bytes, TTextEncoding::Utf8);
+  };
 
   Button1 = new QPushButton(this);
   Button1->setObjectName(QStringLiteral("Button1"));
@@ -65,22 +68,21 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
   // The rule follows the chosen line at once rather than at the next idle pass,
   // so Enter never finds OK enabled without a chosen line.
-  connect(lboxNodes, &QListWidget::itemSelectionChanged, Action1, [this] { Action1->Update(); });
+  connect(lboxNodes, &TListBox::SelectionChanged, Action1, [this] { Action1->Update(); });
   Action1->Update();
 }
 
 TdlgSelectNode::~TdlgSelectNode() = default;
 
 void TdlgSelectNode::Action1Update(QObject*) {
-  Action1->SetEnabled(lboxNodes->count() > 0 && ChosenNode() != nullptr);
+  Action1->SetEnabled(lboxNodes->Count() > 0 && ChosenNode() != nullptr);
 }
 
-void TdlgSelectNode::AddNode(TTreeNode* node) {
-  const std::string_view bytes = node->Text();
-  const QString text = m_decode ? m_decode(bytes) : DecodeLabel(bytes, TTextEncoding::Utf8);
-  auto* item = new QListWidgetItem(text, lboxNodes);
-  item->setSizeHint(QSize(0, kItemHeight));
-  m_nodes.push_back(node);
+void TdlgSelectNode::AddNode(TTreeNode* node) { AddNodes({node}); }
+
+void TdlgSelectNode::AddNodes(const std::vector<TTreeNode*>& nodes) {
+  m_nodes.insert(m_nodes.end(), nodes.begin(), nodes.end());
+  lboxNodes->AddLines(static_cast<int>(nodes.size()));
 }
 
 TTreeNode* TdlgSelectNode::NodeAt(int line) const {
@@ -89,9 +91,7 @@ TTreeNode* TdlgSelectNode::NodeAt(int line) const {
 }
 
 TTreeNode* TdlgSelectNode::ChosenNode() const {
-  const QList<QListWidgetItem*> chosen = lboxNodes->selectedItems();
-  if (chosen.isEmpty()) return nullptr;
-  return NodeAt(lboxNodes->row(chosen.front()));
+  return NodeAt(lboxNodes->ItemIndex());
 }
 
 void TdlgSelectNode::reject() { done(mrCancel); }
@@ -101,8 +101,7 @@ void TdlgSelectNode::showEvent(QShowEvent* event) {
     m_placed = true;
     // No line is current either, so the first arrow key chooses the first
     // line instead of the one after it.
-    lboxNodes->setCurrentIndex(QModelIndex());
-    lboxNodes->clearSelection();
+    lboxNodes->SetItemIndex(-1);
   }
   QDialog::showEvent(event);
   FitFrame();

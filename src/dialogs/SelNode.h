@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-class QListWidget;
 class QPushButton;
 class QShowEvent;
 class TAction;
+class TListBox;
 class TTreeNode;
 
 class TdlgSelectNode : public QDialog {
@@ -32,7 +32,7 @@ class TdlgSelectNode : public QDialog {
   ~TdlgSelectNode() override;
 
   // --- Components, in form order ---
-  QListWidget* lboxNodes = nullptr;
+  TListBox* lboxNodes = nullptr;
   QPushButton* Button1 = nullptr;  // OK, bound to Action1, default button
   QPushButton* Button2 = nullptr;  // "Отмена", the cancel button
   std::vector<TAction*> ActionList1;
@@ -44,6 +44,8 @@ class TdlgSelectNode : public QDialog {
   // --- The candidate list ---
   // Adds a line at the end with node's text, carrying node.
   void AddNode(TTreeNode* node);
+  // The same for each of nodes in turn, in one step.
+  void AddNodes(const std::vector<TTreeNode*>& nodes);
   TTreeNode* NodeAt(int line) const;
   // The node of the chosen line; none while no line is chosen.
   TTreeNode* ChosenNode() const;

@@ -57,8 +57,7 @@ void TfrmMain::actNodeRightExecute(QObject*) {
   // the result.
   auto dialog = std::make_unique<TdlgSelectNode>(
       this, [view](std::string_view bytes) { return DecodeLabel(bytes, view->Encoding()); });
-  for (TTreeNode* sibling : MoveRules::LowerLevelCandidates(view->Items(), view->GetSelection()))
-    dialog->AddNode(sibling);
+  dialog->AddNodes(MoveRules::LowerLevelCandidates(view->Items(), view->GetSelection()));
   if (dialog->exec() != TdlgSelectNode::mrOk) return;
   // OK is enabled only while a line is chosen, so a chosen node is there.
   MoveRules::MoveRight(view->GetSelection(), dialog->ChosenNode());

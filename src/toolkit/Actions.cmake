@@ -6,6 +6,7 @@ target_sources(toolkit PRIVATE
   ActionLink.h ActionLink.cpp
   DesignFont.h
   FileDialog.h FileDialog.cpp
+  ListBox.h ListBox.cpp
   Application.h Application.cpp
   MessageBoxes.h MessageBoxes.cpp
   ShortcutDispatcher.h ShortcutDispatcher.cpp

@@ -1,12 +1,12 @@
 // The lower-level node dialog: its form, its lines and the nodes they carry,
 // when OK may be pressed, and how each way of closing it ends.
-#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
 #include "dialogs/SelNode.h"
 #include "outline/TreeNodes.h"
 #include "toolkit/Action.h"
+#include "toolkit/ListBox.h"
 
 class SelNodeTest : public QObject {
   Q_OBJECT
@@ -14,6 +14,7 @@ class SelNodeTest : public QObject {
  private slots:
   void form();
   void linesCarryTheirNodes();
+  void onlyLinesInSightAreMade();
   void okFollowsTheChosenLine();
   void keys_data();
   void keys();
@@ -41,7 +42,6 @@ void SelNodeTest::form() {
   QVERIFY(dialog.minimumSize() != dialog.maximumSize());  // sizeable
   QCOMPARE(dialog.lboxNodes->geometry(), QRect(4, 6, 383, 155));
   QCOMPARE(dialog.lboxNodes->selectionMode(), QAbstractItemView::SingleSelection);
-  QCOMPARE(dialog.lboxNodes->isSortingEnabled(), false);
   QCOMPARE(dialog.Button1->geometry(), QRect(116, 172, 75, 23));
   QCOMPARE(dialog.Button1->text(), QStringLiteral("ОК"));
   QCOMPARE(dialog.Action1->Caption, QStringLiteral("ОК"));
@@ -65,20 +65,42 @@ void SelNodeTest::linesCarryTheirNodes() {
   for (TTreeNode* node : nodes) dialog.AddNode(node);
   dialog.show();
 
-  QCOMPARE(dialog.lboxNodes->count(), 3);
+  QCOMPARE(dialog.lboxNodes->Count(), 3);
   const QStringList texts{QStringLiteral("HOME"), QString(), QStringLiteral("HOME")};
   for (int line = 0; line < 3; ++line) {
-    QCOMPARE(dialog.lboxNodes->item(line)->text(), texts[line]);
+    QCOMPARE(dialog.lboxNodes->ItemText(line), texts[line]);
     QCOMPARE(dialog.NodeAt(line), nodes[static_cast<std::size_t>(line)]);
   }
   QCOMPARE(dialog.ChosenNode(), nullptr);
-  QCOMPARE(dialog.lboxNodes->selectedItems().size(), 0);
+  QCOMPARE(dialog.lboxNodes->ItemIndex(), -1);
   // Lines 13 pixels high, in the form's 11-pixel font.
-  QCOMPARE(dialog.lboxNodes->visualItemRect(dialog.lboxNodes->item(1)).height(), 13);
+  QCOMPARE(dialog.lboxNodes->visualRect(dialog.lboxNodes->model()->index(1, 0)).height(), 13);
   QCOMPARE(dialog.lboxNodes->font().pixelSize(), 11);
   // The second of two equal lines gives the second node.
-  dialog.lboxNodes->item(2)->setSelected(true);
+  dialog.lboxNodes->SetItemIndex(2);
   QCOMPARE(dialog.ChosenNode(), nodes[2]);
+}
+
+// A level down among hundreds of thousands of siblings: the dialog opens
+// with a text made for each line in sight, not for every line.
+void SelNodeTest::onlyLinesInSightAreMade() {
+  TTreeNodes outline;
+  std::vector<TTreeNode*> nodes;
+  for (int i = 0; i < 200'000; ++i) nodes.push_back(outline.AddChild(nullptr, std::to_string(i)));
+  int made = 0;
+  TdlgSelectNode dialog(nullptr, [&made](std::string_view bytes) {
+    ++made;
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  });
+  dialog.AddNodes(nodes);
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  QApplication::processEvents();
+  QCOMPARE(dialog.lboxNodes->Count(), 200'000);
+  QVERIFY2(made > 0 && made < 1000, qPrintable(QString::number(made)));
+  QCOMPARE(dialog.lboxNodes->ItemText(199'999), QStringLiteral("199999"));
+  dialog.lboxNodes->SetItemIndex(199'999);
+  QCOMPARE(dialog.ChosenNode(), nodes.back());
 }
 
 void SelNodeTest::okFollowsTheChosenLine() {
@@ -94,7 +116,7 @@ void SelNodeTest::okFollowsTheChosenLine() {
   dialog.show();
   QVERIFY(!dialog.Action1->Enabled());
   QVERIFY(!dialog.Button1->isEnabled());
-  dialog.lboxNodes->item(1)->setSelected(true);
+  dialog.lboxNodes->SetItemIndex(1);
   QVERIFY(dialog.Action1->Enabled());
   QVERIFY(dialog.Button1->isEnabled());
   dialog.lboxNodes->clearSelection();
@@ -151,7 +173,7 @@ void SelNodeTest::closeBoxCancels() {
   TdlgSelectNode dialog(nullptr);
   dialog.AddNode(outline.AddChild(nullptr, "A"));
   dialog.show();
-  dialog.lboxNodes->item(0)->setSelected(true);
+  dialog.lboxNodes->SetItemIndex(0);
   QVERIFY(dialog.close());
   QCOMPARE(dialog.result(), TdlgSelectNode::mrCancel);
 }

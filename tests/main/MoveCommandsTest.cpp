@@ -10,7 +10,6 @@
 #include <QListView>
 #include <QTranslator>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -21,6 +20,7 @@
 #include "dialogs/SelNode.h"
 #include "main/MoveRules.h"
 #include "main/frmMain.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/TreeView.h"
 
 using OutlineShape::At;
@@ -196,9 +196,9 @@ void MoveCommandsTest::moves() {
       modal->close();
       return;
     }
-    for (int i = 0; i < dialog->lboxNodes->count(); ++i)
-      lines << dialog->lboxNodes->item(i)->text();
-    dialog->lboxNodes->item(line)->setSelected(true);
+    for (int i = 0; i < dialog->lboxNodes->Count(); ++i)
+      lines << dialog->lboxNodes->ItemText(i);
+    dialog->lboxNodes->SetItemIndex(line);
     dialog->Button1->click();
   });
   QVERIFY(Action(action)->Execute());
@@ -233,9 +233,9 @@ void MoveCommandsTest::levelDownListsTheStartOfALongLabel() {
       modal->close();
       return;
     }
-    for (int i = 0; i < dialog->lboxNodes->count(); ++i)
-      lines << dialog->lboxNodes->item(i)->text();
-    dialog->lboxNodes->item(0)->setSelected(true);
+    for (int i = 0; i < dialog->lboxNodes->Count(); ++i)
+      lines << dialog->lboxNodes->ItemText(i);
+    dialog->lboxNodes->SetItemIndex(0);
     dialog->Button1->click();
   });
   QVERIFY(Action("actNodeRight")->Execute());
@@ -265,7 +265,7 @@ void MoveCommandsTest::levelDownCancelled() {
     auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
     QVERIFY(dialog != nullptr);
     okEnabled = dialog->Button1->isEnabled();
-    if (dialog->lboxNodes->count() > 0) dialog->lboxNodes->item(0)->setSelected(true);
+    if (dialog->lboxNodes->Count() > 0) dialog->lboxNodes->SetItemIndex(0);
     if (how == QLatin1String("Escape"))
       QTest::keyClick(dialog->lboxNodes, Qt::Key_Escape);
     else if (how == QLatin1String("Button2"))

@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -58,6 +57,7 @@
 #include "outline/TreeNodes.h"
 #include "toolkit/Application.h"
 #include "toolkit/FileDialog.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/TreeView.h"
 #include "window/OneRootOutline.h"
 #include "window/XKeys.h"
@@ -764,7 +764,7 @@ void BM_LevelDown(benchmark::State& state, int size) {
       Gui([&] {
         auto* box = qobject_cast<TdlgSelectNode*>(QApplication::activeModalWidget());
         chosen = box->ChosenNode();
-        lines = box->lboxNodes->count();
+        lines = box->lboxNodes->Count();
       });
       if (chosen == nullptr) return Fail(state, "level down: Down chose no line");
     } catch (const std::exception& e) {

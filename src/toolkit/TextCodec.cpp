@@ -5,9 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 // Windows-1251 is written out here rather than taken from the system: not
 // every Qt build carries a converter for it. The one byte that the code page
@@ -94,21 +91,37 @@ bool IsFourTwoByteCharacters(const unsigned char* p) noexcept {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) noexcept {
+namespace {
+
+// Set in the top bit of each byte of word that is zero; bits above the first
+// such byte may be set wrongly, the lowest one is always right.
+std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+// Whether bytes are valid UTF-8 up to their end or, with kStopAtNul, up to
+// their first NUL. One pass over the bytes.
+template <bool kStopAtNul>
+bool IsValidUtf8Text(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
     // A run of plain ASCII, eight bytes at a time: the first byte with its
-    // high bit set ends it.
+    // high bit set (or a NUL) ends it.
     while (end - p >= 8) {
-      const std::uint64_t high = Word(p) & 0x8080808080808080ull;
-      if (high != 0) {
-        p += std::countr_zero(high) / 8;
+      const std::uint64_t word = Word(p);
+      std::uint64_t stop = word & 0x8080808080808080ull;
+      if constexpr (kStopAtNul) stop |= ZeroBytes(word);
+      if (stop != 0) {
+        p += std::countr_zero(stop) / 8;
         break;
       }
       p += 8;
     }
-    while (p < end && *p < 0x80) ++p;
+    while (p < end && *p < 0x80) {
+      if (kStopAtNul && *p == 0) return true;
+      ++p;
+    }
     // The run of multi-byte characters that follows.
     while (p < end && *p >= 0x80) {
       if (end - p >= 8 && IsFourTwoByteCharacters(p)) {
@@ -123,53 +136,16 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
   return true;
 }
 
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) noexcept { return IsValidUtf8Text<false>(bytes); }
+
 TTextEncoding DetectEncoding(std::string_view bytes) noexcept {
   return IsValidUtf8(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1251;
 }
 
-TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize) {
-  // Pieces end after a line break: no character spans one.
-  std::vector<std::string_view> pieces;
-  const std::size_t wanted =
-      std::min<std::size_t>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())),
-                            bytes.size() / std::max<std::size_t>(pieceSize, 1) + 1);
-  std::size_t begin = 0;
-  for (std::size_t i = 1; i < wanted && begin < bytes.size(); ++i) {
-    const std::size_t cut = bytes.find('\n', std::max(begin, bytes.size() / wanted * i));
-    if (cut == std::string_view::npos) break;
-    pieces.push_back(bytes.substr(begin, cut + 1 - begin));
-    begin = cut + 1;
-  }
-  pieces.push_back(bytes.substr(begin));
-
-  // Each piece: its text up to a NUL in it, whether it holds one, and
-  // whether that text is valid UTF-8.
-  struct TPieceResult {
-    bool hasNul = false;
-    bool valid = true;
-  };
-  auto check = [](std::string_view piece) {
-    const std::size_t nul = piece.find('\0');
-    return TPieceResult{nul != std::string_view::npos, IsValidUtf8(piece.substr(0, nul))};
-  };
-  std::vector<TPieceResult> results(pieces.size());
-  {
-    std::vector<std::jthread> helpers;
-    std::size_t i = 1;
-    try {
-      for (; i < pieces.size(); ++i)
-        helpers.emplace_back([&, i] { results[i] = check(pieces[i]); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the rest of the pieces here, one by one.
-      for (; i < pieces.size(); ++i) results[i] = check(pieces[i]);
-    }
-    results[0] = check(pieces[0]);
-  }  // the helpers are joined here
-  for (const TPieceResult& result : results) {
-    if (!result.valid) return TTextEncoding::Windows1251;
-    if (result.hasNul) break;  // the text ends in this piece
-  }
-  return TTextEncoding::Utf8;
+TTextEncoding DetectFileEncoding(std::string_view bytes) noexcept {
+  return IsValidUtf8Text<true>(bytes) ? TTextEncoding::Utf8 : TTextEncoding::Windows1251;
 }
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding) {

@@ -16,9 +16,8 @@ bool IsValidUtf8(std::string_view bytes) noexcept;
 TTextEncoding DetectEncoding(std::string_view bytes) noexcept;
 
 // The encoding of a whole file's bytes: DetectEncoding of its text, which
-// ends at the first NUL. A large file is checked in pieces of about
-// pieceSize bytes, split at line breaks, side by side.
-TTextEncoding DetectFileEncoding(std::string_view bytes, std::size_t pieceSize = 4u << 20);
+// ends at the first NUL. One pass over the text, on the calling thread.
+TTextEncoding DetectFileEncoding(std::string_view bytes) noexcept;
 
 QString DecodeText(std::string_view bytes, TTextEncoding encoding);
 

@@ -6,5 +6,4 @@ target_sources(treeview PRIVATE
   TreeViewDelegate.h TreeViewDelegate.cpp
   TextCodec.h TextCodec.cpp)
 target_include_directories(treeview PUBLIC ${PROJECT_SOURCE_DIR}/src)
-find_package(Threads REQUIRED)
-target_link_libraries(treeview PUBLIC outline Qt6::Widgets PRIVATE Threads::Threads)
+target_link_libraries(treeview PUBLIC outline Qt6::Widgets)

@@ -144,22 +144,27 @@ class TstTextCodec : public QObject {
     const int cp = static_cast<int>(TTextEncoding::Windows1251);
     std::string lines;
     for (int i = 0; i < 400; ++i) lines += "\tУзел " + std::to_string(i) + "\r\n";
-    QTest::newRow("utf8 in many pieces") << lines << u8;
-    QTest::newRow("bad byte in the last piece") << lines + "\xCF\r\n" << cp;
-    QTest::newRow("bad byte in the first piece") << "\xCF\r\n" + lines << cp;
-    QTest::newRow("bad byte after a NUL in an early piece")
+    QTest::newRow("utf8 in many lines") << lines << u8;
+    QTest::newRow("bad byte in the last line") << lines + "\xCF\r\n" << cp;
+    QTest::newRow("bad byte in the first line") << "\xCF\r\n" + lines << cp;
+    QTest::newRow("bad byte after a NUL")
         << "a\r\n" + std::string(1, '\0') + lines + "\xCF\r\n"
         << u8;
-    QTest::newRow("bad byte before a NUL in a late piece")
+    QTest::newRow("bad byte before a NUL")
         << lines + "\xCF" + std::string(1, '\0') + lines << cp;
     QTest::newRow("one long line") << std::string(5000, 'a') + "\xD0\x9F" << u8;
+    QTest::newRow("NUL right after a letter, then a bad byte")
+        << std::string("\xD0\x9F") + std::string(1, '\0') + "\xCF" << u8;
+    QTest::newRow("NUL inside a word of ASCII, then a bad byte")
+        << std::string("abc") + std::string(1, '\0') + "defgh\xCF" << u8;
+    QTest::newRow("a lead byte cut by a NUL")
+        << std::string("ab\xD0") + std::string(1, '\0') << cp;
     QTest::newRow("empty") << std::string() << u8;
   }
   void fileEncoding() {
     QFETCH(std::string, bytes);
     QFETCH(int, encoding);
-    for (std::size_t pieceSize : {std::size_t(64), std::size_t(1) << 22})
-      QCOMPARE(static_cast<int>(DetectFileEncoding(bytes, pieceSize)), encoding);
+    QCOMPARE(static_cast<int>(DetectFileEncoding(bytes)), encoding);
   }
 
   // A label is shown by its start: at most kShownLabelChars characters, never

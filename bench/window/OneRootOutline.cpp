@@ -113,7 +113,10 @@ const std::string& LongLinePath(const std::string& kind) {
   } else if (kind == "random") {
     while (line.size() < kBytes) {
       const auto byte = static_cast<char>(next() >> 56);
-      if (byte == '\r' || byte == '\n' || (line.empty() && byte == '\t')) continue;
+      // No line end, no NUL (which would end the text), and no tab or space
+      // first (which would make a level).
+      if (byte == '\r' || byte == '\n' || byte == '\0') continue;
+      if (line.empty() && (byte == '\t' || byte == ' ')) continue;
       line += byte;
     }
   } else {

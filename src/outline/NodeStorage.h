@@ -16,6 +16,16 @@
 
 static_assert(std::is_trivially_destructible_v<TTreeNode>,
               "node slots are reused and dropped without running destructors");
+static_assert(sizeof(void*) != 8 || sizeof(TTreeNode) == 48,
+              "a node's size is most of an outline's memory: keep it at 48 bytes");
+
+// The hidden parent of the roots. The only node without a parent, and the
+// only one that knows its outline: a node finds it by climbing up.
+class TTreeRoot final : public TTreeNode {
+ public:
+  explicit TTreeRoot(TTreeNodes* outline) noexcept : owner(outline) {}
+  TTreeNodes* const owner;
+};
 
 struct TTreeNodes::Storage {
   // A node slot on the free list.
@@ -46,9 +56,9 @@ struct TTreeNodes::Storage {
   char* textCursor = nullptr;
   std::size_t textLeft = 0;
 
-  alignas(TTreeNode) std::byte rootSlot[sizeof(TTreeNode)];
+  TTreeRoot root;
 
-  Storage() = default;
+  explicit Storage(TTreeNodes* outline) noexcept : root(outline) {}
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
   ~Storage() { DropBigArrays(); }
@@ -58,8 +68,8 @@ struct TTreeNodes::Storage {
     bigArrays.clear();
   }
 
-  // Everything goes; the blocks of the first sizes are not kept for reuse,
-  // so that a cleared outline gives its memory back.
+  // Everything but the hidden root goes; the blocks of the first sizes are
+  // not kept for reuse, so that a cleared outline gives its memory back.
   void Reset() noexcept {
     DropBigArrays();
     nodeBlocks.clear();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -29,40 +30,41 @@ std::uint64_t ZeroBytes(std::uint64_t word) noexcept {
   return (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
 }
 
-// The position of the first CR, LF or NUL at or after pos.
-std::size_t LineEnd(const char* data, std::size_t pos) noexcept {
+// The first CR, LF or NUL at or after p.
+const char* LineEnd(const char* p) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     for (;;) {
       std::uint64_t word;
-      std::memcpy(&word, data + pos, sizeof word);
+      std::memcpy(&word, p, sizeof word);
       const std::uint64_t ends = ZeroBytes(word) | ZeroBytes(word ^ 0x0D0D0D0D0D0D0D0DULL) |
                                  ZeroBytes(word ^ 0x0A0A0A0A0A0A0A0AULL);
-      if (ends) return pos + static_cast<std::size_t>(std::countr_zero(ends) / 8);
-      pos += sizeof word;
+      if (ends) return p + std::countr_zero(ends) / 8;
+      p += sizeof word;
     }
   } else {
-    while (data[pos] != '\r' && data[pos] != '\n' && data[pos] != '\0') ++pos;
-    return pos;
+    while (*p != '\r' && *p != '\n' && *p != '\0') ++p;
+    return p;
   }
 }
 
-// Adds one node per line of data to an empty outline. data stays alive in
-// the outline's storage, and each node's text points into it. Zero padding
-// follows data[size - 1].
-void AddLines(TTreeNodes& nodes, const char* data, std::size_t size) {
-  if (size == 0) return;
+// Adds one node per line of data to an empty outline: no node for no bytes
+// at all, one empty node for bytes that begin with a NUL. The first NUL or
+// the zero padding after the bytes ends data, which stays alive in the
+// outline's storage; each node's text points into it. Returns the bytes of
+// the added texts.
+std::size_t AddLines(TTreeNodes& nodes, const char* data, bool noBytes) {
+  std::size_t textBytes = 0;
+  if (noBytes) return textBytes;
   TTreeNode* last = nullptr;
   std::size_t lastLevel = 0;
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t start = pos;
-    pos = LineEnd(data, pos);
-    const std::size_t end = pos;
+  for (const char* p = data;;) {
+    const char* start = p;
+    p = LineEnd(p);
 
-    std::size_t text = start;
-    while (text < end && (data[text] == '\t' || data[text] == ' ')) ++text;
-    const std::size_t level = text - start;
-    const std::string_view line(data + text, end - text);
+    const char* text = start;
+    while (text < p && (*text == '\t' || *text == ' ')) ++text;
+    const std::size_t level = static_cast<std::size_t>(text - start);
+    const std::string_view line(text, static_cast<std::size_t>(p - text));
 
     TTreeNode* parent = nullptr;
     if (!last) {
@@ -80,27 +82,64 @@ void AddLines(TTreeNodes& nodes, const char* data, std::size_t size) {
                           std::string(line) + "\"");
     }
     last = nodes.AddChildAdopted(parent, line);
+    textBytes += line.size();
 
     // A NUL ends the text, and so does the end of the data.
-    if (data[pos] == '\0') return;
-    if (data[pos] == '\r') ++pos;
-    if (data[pos] == '\n') ++pos;
-    if (data[pos] == '\0') return;
+    if (*p == '\0') return textBytes;
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
+    if (*p == '\0') return textBytes;
   }
 }
 
-// Replaces the outline with the lines of data, the view frozen meanwhile.
-void Replace(TTreeNodes& nodes, std::unique_ptr<char[]> data, std::size_t size) {
+// The bytes of all the outline's texts.
+std::size_t TextBytes(const TTreeNodes& nodes) noexcept {
+  std::size_t bytes = 0;
+  for (const TTreeNode* node = nodes.GetFirstNode(); node; node = node->GetNext())
+    bytes += node->Text().size();
+  return bytes;
+}
+
+// The bytes read from a file, in a buffer of capacity bytes and the zero
+// padding. The text is the bytes up to the first NUL among them.
+struct TText {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  std::size_t length = 0;  // the bytes read
+};
+
+// After a read the nodes' texts point into the buffer. It stays while it is
+// mostly texts: copying them out would add a pass over them to every load.
+// It goes when the bytes that no text uses (the tabs and spaces before the
+// texts, the line ends, whatever follows the first NUL, room not read into)
+// pass 16 a node and 64 KiB besides: the texts are then copied into tight
+// storage of the outline's own. 16 a node is several times what the levels
+// and line ends of an ordinary outline take, so that ordinary files never
+// pay for the copy; and an outline keeps at most its texts, the cost of its
+// nodes and those few bytes more, however large the file around them.
+void KeepTextsCompact(TTreeNodes& nodes, const TText& text, std::size_t textBytes) noexcept {
+  const std::size_t held = text.capacity + kPadding;
+  const std::size_t allowed =
+      textBytes + 16 * static_cast<std::size_t>(nodes.GetCount()) + (std::size_t{64} << 10);
+  if (text.length > 0 && held > allowed) nodes.CompactTexts();
+}
+
+// Replaces the outline with the lines of the text, the view frozen
+// meanwhile. After an error the nodes read so far stay.
+void Replace(TTreeNodes& nodes, TText text) {
   nodes.BeginUpdate();
+  std::size_t textBytes;
   try {
     nodes.Clear();
-    const char* bytes = data.get();
-    if (size > 0) nodes.AdoptTextBlock(std::move(data));
-    AddLines(nodes, bytes, size);
+    const char* bytes = text.data.get();
+    if (text.length > 0) nodes.AdoptTextBlock(std::move(text.data));
+    textBytes = AddLines(nodes, bytes, text.length == 0);
   } catch (...) {
+    KeepTextsCompact(nodes, text, TextBytes(nodes));
     nodes.EndUpdate();
     throw;
   }
+  KeepTextsCompact(nodes, text, textBytes);
   nodes.EndUpdate();
 }
 
@@ -112,50 +151,87 @@ std::unique_ptr<char[]> AllocateBytes(std::size_t size) {
   return data;
 }
 
+// Closes the file when the read is done, or has failed.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) noexcept : m_fd(fd) {}
+  ~TFileDescriptor() { close(m_fd); }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+
+ private:
+  int m_fd;
+};
+
+// A file of up to this size is read whole, with one read into a buffer of
+// its size, and its first NUL is left to the line scan: the fastest way for
+// the files an outline comes from. A larger file is read a chunk at a time
+// and no further than the chunk with its first NUL, so that the bytes after
+// its text cost neither the time to read them nor memory: a file of NULs is
+// not read beyond its first chunk.
+constexpr std::size_t kReadWholeBytes = std::size_t{64} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// Reads a file of size bytes (as it was found when opened; a file that
+// shrinks meanwhile is read to its new end). A large file's first chunk goes
+// to a buffer of its own, so that a file whose text ends in it needs no more;
+// else the buffer makes room for the whole file.
+TText ReadText(int fd, std::size_t size, const std::string& path) {
+  const bool whole = size <= kReadWholeBytes;
+  TText text;
+  text.capacity = whole ? size : kChunkBytes;
+  text.data = AllocateBytes(text.capacity);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == text.capacity) {
+      if (text.capacity == size) break;
+      std::unique_ptr<char[]> all = AllocateBytes(size);
+      std::memcpy(all.get(), text.data.get(), done);
+      text.data = std::move(all);
+      text.capacity = size;
+    }
+    const std::size_t wanted = text.capacity - done;
+    const ssize_t got =
+        read(fd, text.data.get() + done, whole ? wanted : std::min(kChunkBytes, wanted));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailOpen(path);
+    if (got == 0) break;  // the file shrank meanwhile
+    const char* chunk = text.data.get() + done;
+    done += static_cast<std::size_t>(got);
+    if (!whole && std::memchr(chunk, '\0', static_cast<std::size_t>(got))) break;
+  }
+  text.length = done;
+  std::memset(text.data.get() + done, 0, kPadding);
+  return text;
+}
+
 }  // namespace
 
 void LoadFromFile(TTreeNodes& nodes, const std::string& path) { LoadFromFile(nodes, path, {}); }
 
 void LoadFromFile(TTreeNodes& nodes, const std::string& path,
                   const std::function<void(std::string_view bytes)>& onRead) {
-  // The whole file is read before the outline is touched, so that a file
+  // The whole text is read before the outline is touched, so that a file
   // that cannot be read leaves the outline as it was.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) FailOpen(path);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    FailOpen(path);
+  TText text;
+  {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) FailOpen(path);
+    const TFileDescriptor file(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) FailOpen(path);
+    text = ReadText(fd, static_cast<std::size_t>(st.st_size), path);
   }
-  std::size_t size = static_cast<std::size_t>(st.st_size);
-  std::unique_ptr<char[]> data;
-  try {
-    data = AllocateBytes(size);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = read(fd, data.get() + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      FailOpen(path);
-    }
-    if (got == 0) break;  // the file shrank meanwhile
-    done += static_cast<std::size_t>(got);
-  }
-  close(fd);
-  std::memset(data.get() + done, 0, kPadding);
-  if (onRead) onRead(std::string_view(data.get(), done));
-  Replace(nodes, std::move(data), done);
+  if (onRead) onRead(std::string_view(text.data.get(), text.length));
+  Replace(nodes, std::move(text));
 }
 
 void LoadFromBytes(TTreeNodes& nodes, std::string_view bytes) {
-  std::unique_ptr<char[]> data = AllocateBytes(bytes.size());
-  if (!bytes.empty()) std::memcpy(data.get(), bytes.data(), bytes.size());
-  Replace(nodes, std::move(data), bytes.size());
+  TText text;
+  text.data = AllocateBytes(bytes.size());
+  text.capacity = text.length = bytes.size();
+  if (!bytes.empty()) std::memcpy(text.data.get(), bytes.data(), bytes.size());
+  Replace(nodes, std::move(text));
 }
 
 void SaveToFile(const TTreeNodes& nodes, const std::string& path) {

@@ -12,8 +12,11 @@
 // "Cannot open file %s", "Invalid level (%d) for item "%s"",
 // "Unable to insert an item".
 void LoadFromFile(TTreeNodes& nodes, const std::string& path);
-// The same, handing the file's bytes to onRead once they are all read and
+// The same, handing the bytes read to onRead once they are all read and
 // before the outline changes (an exception from onRead leaves it as it was).
+// They hold the file's whole text, which ends at its first NUL; of the bytes
+// after that NUL they may hold some or none: a large file is not read far
+// beyond it.
 void LoadFromFile(TTreeNodes& nodes, const std::string& path,
                   const std::function<void(std::string_view bytes)>& onRead);
 

@@ -32,20 +32,24 @@ TTreeNode* NextInSubtree(TTreeNode* node, const TTreeNode* top) noexcept {
 
 }  // namespace
 
+// The climbs below stop at the hidden root, the only node without a parent.
+
+TTreeNodes* TTreeNode::Owner() const noexcept {
+  const TTreeNode* node = this;
+  while (node->m_parent) node = node->m_parent;
+  return static_cast<const TTreeRoot*>(node)->owner;
+}
+
 TTreeNode* TTreeNode::GetNext() const noexcept {
   if (m_childCount > 0) return m_children[0];
-  const TTreeNode* node = this;
-  const TTreeNode* root = m_owner->m_root;
-  while (node != root) {
-    const TTreeNode* parent = node->m_parent;
+  for (const TTreeNode* node = this; const TTreeNode* parent = node->m_parent; node = parent) {
     if (node->m_index + 1 < parent->m_childCount) return parent->m_children[node->m_index + 1];
-    node = parent;
   }
   return nullptr;
 }
 
 TTreeNode* TTreeNode::GetPrev() const noexcept {
-  if (m_index == 0) return m_owner->PublicParent(m_parent);
+  if (m_index == 0) return GetParent();
   TTreeNode* node = m_parent->m_children[m_index - 1];
   while (node->m_childCount > 0) node = node->m_children[node->m_childCount - 1];
   return node;
@@ -53,15 +57,13 @@ TTreeNode* TTreeNode::GetPrev() const noexcept {
 
 int TTreeNode::GetLevel() const noexcept {
   int level = 0;
-  for (const TTreeNode* node = m_parent; node != m_owner->m_root; node = node->m_parent) ++level;
+  for (const TTreeNode* node = m_parent; node->m_parent; node = node->m_parent) ++level;
   return level;
 }
 
-bool TTreeNode::GetSelected() const noexcept { return m_owner->m_selected == this; }
-
 bool TTreeNode::HasAsParent(const TTreeNode* ancestor) const noexcept {
   if (!ancestor) return false;
-  for (const TTreeNode* node = m_parent; node != m_owner->m_root; node = node->m_parent)
+  for (const TTreeNode* node = m_parent; node->m_parent; node = node->m_parent)
     if (node == ancestor) return true;
   return false;
 }
@@ -69,6 +71,7 @@ bool TTreeNode::HasAsParent(const TTreeNode* ancestor) const noexcept {
 // --- Node operations --------------------------------------------------------
 
 void TTreeNode::SetText(std::string_view text) {
+  TTreeNodes& owner = *Owner();
   if (text.size() <= m_textLength) {
     // The old bytes belong to this node alone; memmove copes with a text
     // taken from the node's own text.
@@ -79,34 +82,36 @@ void TTreeNode::SetText(std::string_view text) {
       m_text = "";
     }
   } else {
-    m_text = m_owner->CopyText(text);
+    m_text = owner.CopyText(text);
   }
   m_textLength = static_cast<std::uint32_t>(text.size());
-  m_owner->Notify([this](TTreeObserver* o) { o->TextChanged(this); });
+  owner.Notify([this](TTreeObserver* o) { o->TextChanged(this); });
 }
 
 void TTreeNode::Expand(bool recurse) {
+  TTreeNodes& owner = *Owner();
   if (!recurse) {
-    m_owner->SetExpanded(this, true);
+    owner.SetExpanded(this, true);
     return;
   }
   for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-    m_owner->SetExpanded(node, true);
+    owner.SetExpanded(node, true);
 }
 
 void TTreeNode::Collapse(bool recurse) {
+  TTreeNodes& owner = *Owner();
   if (!recurse) {
-    m_owner->SetExpanded(this, false);
+    owner.SetExpanded(this, false);
     return;
   }
   for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-    m_owner->SetExpanded(node, false);
+    owner.SetExpanded(node, false);
 }
 
 void TTreeNode::SetSelected(bool selected) {
-  TTreeNodes& owner = *m_owner;
+  TTreeNodes& owner = *Owner();
   if (!selected) {
-    if (owner.m_selected == this) owner.SetSelection(nullptr);
+    if (m_selected) owner.SetSelection(nullptr);
     return;
   }
   for (TTreeNode* node = m_parent; node != owner.m_root; node = node->m_parent)
@@ -115,14 +120,14 @@ void TTreeNode::SetSelected(bool selected) {
 }
 
 void TTreeNode::Delete() {
-  TTreeNodes& owner = *m_owner;
+  TTreeNodes& owner = *Owner();
   owner.InvalidateCache();
 
   int size = 0;
   bool holdsSelection = false;
   for (TTreeNode* node = this; node; node = NextInSubtree(node, this)) {
     ++size;
-    if (node == owner.m_selected) holdsSelection = true;
+    if (node->m_selected) holdsSelection = true;
   }
   // The selection goes to the node that takes this one's place: the next
   // sibling, else the previous one, else the parent; so several nodes can be
@@ -165,7 +170,7 @@ bool LiesBelow(TTreeNode* node, TTreeNode* top) noexcept {
 }  // namespace
 
 void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
-  TTreeNodes& owner = *m_owner;
+  TTreeNodes& owner = *Owner();
   owner.InvalidateCache();
 
   if (destination && destination != this && LiesBelow(destination, this)) return;
@@ -216,10 +221,7 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
 
 // --- The outline ------------------------------------------------------------
 
-TTreeNodes::TTreeNodes() : m_storage(std::make_unique<Storage>()) {
-  m_root = new (m_storage->rootSlot) TTreeNode();
-  m_root->m_owner = this;
-}
+TTreeNodes::TTreeNodes() : m_storage(std::make_unique<Storage>(this)), m_root(&m_storage->root) {}
 
 TTreeNodes::~TTreeNodes() = default;
 
@@ -282,6 +284,25 @@ const char* TTreeNodes::CopyText(std::string_view text) {
   }
 }
 
+void TTreeNodes::CompactTexts() noexcept {
+  Storage& storage = *m_storage;
+  // The new copies go to new blocks after the old ones, which then go.
+  const std::size_t oldBlocks = storage.textBlocks.size();
+  storage.textLeft = 0;
+  try {
+    for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) {
+      if (node->m_textLength == 0) continue;
+      char* copy = storage.AllocateText(node->m_textLength);
+      std::memcpy(copy, node->m_text, node->m_textLength);
+      node->m_text = copy;
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // the nodes copied so far and the others each have their text
+  }
+  storage.textBlocks.erase(storage.textBlocks.begin(),
+                           storage.textBlocks.begin() + static_cast<std::ptrdiff_t>(oldBlocks));
+}
+
 // Makes room for one more child of parent without linking anything.
 void TTreeNodes::ReserveChild(TTreeNode* parent) {
   if (parent->m_childCount < parent->m_childCapacity) return;
@@ -324,7 +345,6 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
   }
 
   TTreeNode* node = new (slot) TTreeNode();
-  node->m_owner = this;
   node->m_text = ownText;
   node->m_textLength = static_cast<std::uint32_t>(text.size());
 
@@ -411,6 +431,8 @@ void TTreeNodes::SetExpanded(TTreeNode* node, bool expanded) {
 void TTreeNodes::SetSelection(TTreeNode* node) {
   TTreeNode* previous = m_selected;
   if (previous == node) return;
+  if (previous) previous->m_selected = false;
+  if (node) node->m_selected = true;
   m_selected = node;
   Notify([previous, node](TTreeObserver* o) { o->SelectionChanged(previous, node); });
 }

@@ -90,7 +90,8 @@ class TTreeNode {
   std::string_view Text() const noexcept { return {m_text, m_textLength}; }
   void SetText(std::string_view text);
 
-  TTreeNodes* Owner() const noexcept { return m_owner; }
+  // The outline the node belongs to, found through its ancestors: O(level).
+  TTreeNodes* Owner() const noexcept;
   TTreeNode* GetParent() const noexcept;  // none for a root
   TTreeNode* getPrevSibling() const noexcept;
   TTreeNode* getNextSibling() const noexcept;
@@ -101,7 +102,7 @@ class TTreeNode {
   TTreeNode* GetItem(int index) const;  // 0 <= index < GetCount()
   bool GetChildren() const noexcept { return m_childCount != 0; }
   bool GetExpanded() const noexcept { return m_expanded; }
-  bool GetSelected() const noexcept;
+  bool GetSelected() const noexcept { return m_selected; }
   // Position among the siblings, O(1).
   int Index() const noexcept { return static_cast<int>(m_index); }
   bool HasAsParent(const TTreeNode* ancestor) const noexcept;  // ancestor lies above this node
@@ -119,19 +120,22 @@ class TTreeNode {
 
  private:
   friend class TTreeNodes;
+  friend class TTreeRoot;
   TTreeNode() = default;
 
-  TTreeNodes* m_owner = nullptr;
+  // A node takes 48 bytes: a million of them are a normal outline. The
+  // outline is not kept in each node; the hidden root at the top knows it.
   TTreeNode* m_parent = nullptr;     // the outline's hidden root for a root node
   TTreeNode** m_children = nullptr;  // m_childCount used of m_childCapacity
+  const char* m_text = "";
   std::uint32_t m_childCount = 0;
   std::uint32_t m_childCapacity = 0;
   std::uint32_t m_index = 0;  // position in m_parent's children
   std::uint32_t m_textLength = 0;
-  const char* m_text = "";
   std::int16_t m_imageIndex = 0;
   std::int16_t m_selectedIndex = 0;
   bool m_expanded = false;
+  bool m_selected = false;  // the outline's selection is this node
 };
 
 // --- The outline ------------------------------------------------------------
@@ -168,6 +172,11 @@ class TTreeNodes {
   // AddChild for text that already lies in storage owned by this outline
   // (each byte of it given to one node only: SetText may reuse it in place).
   TTreeNode* AddChildAdopted(TTreeNode* parent, std::string_view ownedText);
+  // Copies every node's text into fresh text storage of the outline's own,
+  // packed tight, and frees the blocks the texts lay in before (adopted
+  // ones too). For a loaded file whose bytes are mostly not texts. The texts
+  // stay the same; if memory runs short on the way, every block is kept.
+  void CompactTexts() noexcept;
 
   // The most nodes the outline will hold; an add beyond it fails with
   // EOutOfResources. Lowered by tests to reach that failure.

@@ -256,6 +256,24 @@ TEST(TreeNodesTest, TextsAreBytesKeptExactly) {
   EXPECT_EQ(node->SelectedIndex(), 3);
 }
 
+// Nodes do not hold their outline; each finds it above itself, at any
+// depth, also after a move and after the outline was cleared and refilled.
+TEST(TreeNodesTest, EveryNodeKnowsItsOutline) {
+  TTreeNodes first, second;
+  Build(first, "A\n\tB\n\t\tC\nD\n");
+  Build(second, "A\n\tB\n");
+  for (TTreeNodes* outline : {&first, &second})
+    for (TTreeNode* node = outline->GetFirstNode(); node; node = node->GetNext())
+      EXPECT_EQ(node->Owner(), outline) << node->Text();
+  TTreeNode* c = Find(first, "C");
+  c->MoveTo(Find(first, "D"), TNodeAttachMode::naAddChild);
+  EXPECT_EQ(c->Owner(), &first);
+  first.Clear();
+  Build(first, "E\n\tF\n");
+  EXPECT_EQ(Find(first, "F")->Owner(), &first);
+  EXPECT_EQ(Find(second, "B")->Owner(), &second);
+}
+
 // An outline far deeper than the stack could follow by recursion.
 TEST(TreeNodesTest, DeepOutlinesNeedNoRecursion) {
   const int depth = 200000;

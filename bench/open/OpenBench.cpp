@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,7 +77,13 @@ class TDialogAnswer {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (!dialog || !dialog->isVisible()) return;
       m_timer.stop();
-      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(m_path);
+      // The folder first, then the name in it: a whole path set into a field
+      // without the focus makes Qt select that file in its list and put its
+      // bare name back into the field, which then names it in the folder
+      // shown.
+      const QFileInfo file(m_path);
+      dialog->setDirectory(file.absolutePath());
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file.fileName());
       QMetaObject::invokeMethod(dialog, "accept");
     });
     m_timer.start();

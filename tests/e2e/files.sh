@@ -11,20 +11,6 @@ mkdir -p "$HOME" "$E2E_TMP/docs"
 file="$E2E_TMP/docs/plan.txt"
 unnamed="БезИмени.txt"
 
-# Types a path into the file dialog that opens, a key at a time as a person
-# does while the completion list comes and goes, and accepts it with Enter.
-# Nothing of the dialog may stay on screen.
-answer_file_dialog() {
-  local title=$1 path=$2 dialog
-  dialog=$(e2e_wait_window "$title" 10) || e2e_fail "no '$title' dialog"
-  sleep 0.5
-  e2e_keys "$dialog" ctrl+a BackSpace
-  e2e_type_slowly "$path"
-  e2e_press Return
-  e2e_wait_gone "$title" 10 || e2e_fail "the '$title' dialog stayed open"
-  e2e_expect_no_popup "the '$title' dialog"
-}
-
 e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
@@ -38,7 +24,7 @@ e2e_keys "$win" Return
 
 # Save in the default document goes to the save dialog.
 e2e_keys "$win" ctrl+s
-answer_file_dialog "Сохранить|Save" "$file"
+e2e_answer_file_dialog "Сохранить|Save" "$file"
 e2e_expect_title "$win" "Karmola-[$file]"
 [[ -f "$file" ]] || e2e_fail "nothing was saved to $file"
 cmp -s "$file" <(printf 'Новый узел\r\n\tChild one\r\n') ||
@@ -48,7 +34,7 @@ e2e_press ctrl+n
 e2e_expect_title "$win" "Karmola-[$unnamed]"
 
 e2e_press ctrl+o
-answer_file_dialog "Открыть|Open" "$file"
+e2e_answer_file_dialog "Открыть|Open" "$file"
 e2e_expect_title "$win" "Karmola-[$file]"
 
 # The keys reach the tree after the dialog, unaided: a new last root makes

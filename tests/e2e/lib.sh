@@ -115,6 +115,21 @@ e2e_type_slowly() {
   sleep 0.8
 }
 
+# e2e_answer_file_dialog TITLE PATH [SECONDS]: types PATH into the file
+# dialog TITLE that opens, a key at a time as a person does while the
+# completion list comes and goes, and accepts it with Enter. The dialog must
+# be gone within SECONDS (10), and nothing of it may stay on screen.
+e2e_answer_file_dialog() {
+  local title=$1 path=$2 seconds=${3:-10} dialog
+  dialog=$(e2e_wait_window "$title" 10) || e2e_fail "no '$title' dialog"
+  sleep 0.5
+  e2e_keys "$dialog" ctrl+a BackSpace
+  e2e_type_slowly "$path"
+  e2e_press Return
+  e2e_wait_gone "$title" "$seconds" || e2e_fail "the '$title' dialog stayed open"
+  e2e_expect_no_popup "the '$title' dialog"
+}
+
 # The program's visible popup windows (completion and drop-down lists,
 # menus, tooltips), one id a line: the override-redirect windows of its class.
 e2e_popups() {

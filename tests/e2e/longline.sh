@@ -43,16 +43,6 @@ wait_for_file() {
   e2e_fail "$file differs from what was opened plus the new nodes: $(cmp "$file" "$expected" 2>&1)"
 }
 
-answer_file_dialog() {
-  local title=$1 path=$2 dialog
-  dialog=$(e2e_wait_window "$title" 10) || e2e_fail "no '$title' dialog"
-  sleep 0.5
-  e2e_keys "$dialog" ctrl+a BackSpace
-  e2e_type_slowly "$path"
-  e2e_press Return
-  e2e_wait_gone "$title" 30 || e2e_fail "the '$title' dialog stayed open"
-}
-
 e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
@@ -72,7 +62,7 @@ for kind in words letter random cyrillic; do
   { cat "$line"; printf '\r\n%s\t%s\t%s' "$new" "$new" "$new"; } >"$expected"
 
   e2e_keys "$win" ctrl+o
-  answer_file_dialog "Открыть" "$line"
+  e2e_answer_file_dialog "Открыть" "$line" 30
   e2e_expect_title "$win" "Karmola-[$line]"
   kill -0 "$E2E_PPID" 2>/dev/null || e2e_fail "the program ended opening the $kind line"
 
@@ -83,7 +73,7 @@ for kind in words letter random cyrillic; do
 
   # Save As, from the File menu: the fourth item.
   e2e_press alt Down Down Down Down Return
-  answer_file_dialog "Сохранить как" "$copy"
+  e2e_answer_file_dialog "Сохранить как" "$copy" 30
   e2e_expect_title "$win" "Karmola-[$copy]"
   wait_for_file "$copy" "$expected" 60
   kill -0 "$E2E_PPID" 2>/dev/null || e2e_fail "the program ended with the $kind line"

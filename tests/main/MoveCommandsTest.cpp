@@ -7,12 +7,12 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLibraryInfo>
-#include <QListView>
-#include <QTranslator>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <functional>
 
@@ -50,6 +50,21 @@ class TModalAnswer {
   QTimer m_timer;
   bool m_answered = false;
 };
+
+// An answer for the node dialog of a level down: keeps the texts of its
+// lines in lines, chooses line and presses OK. Any other window is closed.
+std::function<void(QWidget*)> ChooseInNodeDialog(int line, QStringList& lines) {
+  return [line, &lines](QWidget* modal) {
+    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    for (int i = 0; i < dialog->lboxNodes->Count(); ++i) lines << dialog->lboxNodes->ItemText(i);
+    dialog->lboxNodes->SetItemIndex(line);
+    dialog->Button1->click();
+  };
+}
 
 // Records the override cursor each time a node opens or closes.
 class TCursorWatch : public TTreeObserver {
@@ -190,17 +205,7 @@ void MoveCommandsTest::moves() {
   for (TTreeNode* sibling : MoveRules::LowerLevelCandidates(Items(), node))
     siblings << QString::fromStdString(std::string(sibling->Text()));
   QStringList lines;
-  TModalAnswer answer([&](QWidget* modal) {
-    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
-    if (dialog == nullptr) {
-      modal->close();
-      return;
-    }
-    for (int i = 0; i < dialog->lboxNodes->Count(); ++i)
-      lines << dialog->lboxNodes->ItemText(i);
-    dialog->lboxNodes->SetItemIndex(line);
-    dialog->Button1->click();
-  });
+  TModalAnswer answer(ChooseInNodeDialog(line, lines));
   QVERIFY(Action(action)->Execute());
   QCOMPARE(answer.Answered(), line >= 0);
   if (line >= 0) QCOMPARE(lines, siblings);
@@ -227,17 +232,7 @@ void MoveCommandsTest::levelDownListsTheStartOfALongLabel() {
   Items().GetFirstNode()->SetText(label);
   Select(1);
   QStringList lines;
-  TModalAnswer answer([&](QWidget* modal) {
-    auto* dialog = qobject_cast<TdlgSelectNode*>(modal);
-    if (dialog == nullptr) {
-      modal->close();
-      return;
-    }
-    for (int i = 0; i < dialog->lboxNodes->Count(); ++i)
-      lines << dialog->lboxNodes->ItemText(i);
-    dialog->lboxNodes->SetItemIndex(0);
-    dialog->Button1->click();
-  });
+  TModalAnswer answer(ChooseInNodeDialog(0, lines));
   QVERIFY(Action("actNodeRight")->Execute());
   QCOMPARE(lines, QStringList{DecodeLabel(label, TTextEncoding::Utf8)});
   QCOMPARE(Shape(Items()), QStringLiteral("+") + QString::fromStdString(label) + "\n\tB");

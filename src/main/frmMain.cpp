@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "main/CommandTable.h"
+#include "resources/Images.h"
 #include "toolkit/ActionLink.h"
 #include "toolkit/Application.h"
 #include "toolkit/DesignFont.h"
@@ -20,9 +21,6 @@
 #include "toolkit/ShortcutDispatcher.h"
 #include "toolkit/StatusBar.h"
 #include "toolkit/TreeView.h"
-#ifdef KARMOLA_HAVE_RESOURCES
-#include "resources/Images.h"
-#endif
 
 const QString DefaultFileName = QStringLiteral("БезИмени.txt");
 TfrmMain* frmMain = nullptr;
@@ -37,23 +35,15 @@ constexpr int kButtonWidth = 23;
 constexpr int kButtonHeight = 22;
 constexpr int kSeparatorWidth = 8;
 
-std::vector<QIcon> LoadImages([[maybe_unused]] bool toolImages) {
+std::vector<QIcon> LoadImages(bool toolImages) {
   std::vector<QIcon> images;
-#ifdef KARMOLA_HAVE_RESOURCES
   const int count = toolImages ? ImageList1Count : ImageList2Count;
   for (int i = 0; i < count; ++i)
     images.emplace_back(toolImages ? ImageList1File(i) : ImageList2File(i));
-#endif
   return images;
 }
 
-QIcon MainIcon() {
-#ifdef KARMOLA_HAVE_RESOURCES
-  return QIcon(MainIconFile());
-#else
-  return {};
-#endif
-}
+QIcon MainIcon() { return QIcon(MainIconFile()); }
 
 }  // namespace
 

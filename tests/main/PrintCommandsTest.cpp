@@ -17,7 +17,7 @@
 #include "FilesTestSupport.h"
 #include "dialogs/PrnDlg.h"
 #include "main/frmMain.h"
-#include "print/FakePrintSurface.h"
+#include "FakePrintSurface.h"
 #include "print/Printers.h"
 #include "toolkit/TreeView.h"
 

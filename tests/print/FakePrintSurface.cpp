@@ -1,4 +1,4 @@
-#include "print/FakePrintSurface.h"
+#include "FakePrintSurface.h"
 
 #include <map>
 

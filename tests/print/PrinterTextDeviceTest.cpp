@@ -4,7 +4,7 @@
 // line 20, and a tab stop lies every 80 pixels.
 #include <QtTest>
 
-#include "print/FakePrintSurface.h"
+#include "FakePrintSurface.h"
 #include "print/PrinterTextDevice.h"
 
 using TPiece = TFakePrintSurface::TPiece;
@@ -182,4 +182,4 @@ void PrinterTextDeviceTest::closeEndsTheJobOnce() {
 }
 
 QTEST_GUILESS_MAIN(PrinterTextDeviceTest)
-#include "tst_printer_text_device.moc"
+#include "PrinterTextDeviceTest.moc"

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "outline/TreeNodes.h"
-#include "print/FakePrintSurface.h"
+#include "FakePrintSurface.h"
 #include "print/Printout.h"
 
 namespace {
@@ -223,4 +223,4 @@ void PrintoutTest::repeatChar() {
 }
 
 QTEST_MAIN(PrintoutTest)
-#include "tst_printout.moc"
+#include "PrintoutTest.moc"

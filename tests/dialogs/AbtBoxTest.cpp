@@ -36,7 +36,7 @@ bool isOpaqueSomewhere(const QImage& image) {
 
 }  // namespace
 
-class TestAbtBox : public QObject {
+class AbtBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -53,7 +53,7 @@ class TestAbtBox : public QObject {
   void openReadMeHandsTheFileBesideTheProgram();
 };
 
-void TestAbtBox::boxSettings() {
+void AbtBoxTest::boxSettings() {
   TdlgAbout box(nullptr);
   QCOMPARE(box.objectName(), QStringLiteral("dlgAbout"));
   QCOMPARE(box.windowTitle(), QStringLiteral("О программе"));
@@ -80,7 +80,7 @@ void TestAbtBox::boxSettings() {
   QVERIFY(isOpaqueSomewhere(icon.toImage()));
 }
 
-void TestAbtBox::layout_data() {
+void AbtBoxTest::layout_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("parent");
   QTest::addColumn<QRect>("geometry");
@@ -96,7 +96,7 @@ void TestAbtBox::layout_data() {
                             << "dlgAbout" << QRect(111, 92, 75, 23);
 }
 
-void TestAbtBox::layout() {
+void AbtBoxTest::layout() {
   QFETCH(QString, name);
   QFETCH(QString, parent);
   QFETCH(QRect, geometry);
@@ -108,7 +108,7 @@ void TestAbtBox::layout() {
   QCOMPARE(widget->geometry(), geometry);
 }
 
-void TestAbtBox::textsFitTheirLabels() {
+void AbtBoxTest::textsFitTheirLabels() {
   TdlgAbout box(nullptr);
   for (const QLabel* label : {box.ProductName, box.MakerLine}) {
     const QFontMetrics metrics(label->font());
@@ -116,7 +116,7 @@ void TestAbtBox::textsFitTheirLabels() {
   }
 }
 
-void TestAbtBox::centredOnTheScreen() {
+void AbtBoxTest::centredOnTheScreen() {
   // On the screen, not over its owner as Qt places dialogs by default.
   QWidget owner;
   owner.setGeometry(10, 10, 200, 150);
@@ -133,7 +133,7 @@ void TestAbtBox::centredOnTheScreen() {
 enum class Closing { Escape, Enter, Return, OkClick, CloseBox };
 Q_DECLARE_METATYPE(Closing)
 
-void TestAbtBox::keysAndButtons_data() {
+void AbtBoxTest::keysAndButtons_data() {
   QTest::addColumn<Closing>("how");
   QTest::addColumn<bool>("closes");
   QTest::newRow("Esc does nothing") << Closing::Escape << false;
@@ -143,7 +143,7 @@ void TestAbtBox::keysAndButtons_data() {
   QTest::newRow("close box") << Closing::CloseBox << true;
 }
 
-void TestAbtBox::keysAndButtons() {
+void AbtBoxTest::keysAndButtons() {
   QFETCH(Closing, how);
   QFETCH(bool, closes);
   TdlgAbout box(nullptr);
@@ -175,7 +175,7 @@ void TestAbtBox::keysAndButtons() {
   if (closes && how != Closing::CloseBox) QCOMPARE(finished.at(0).at(0).toInt(), 1);
 }
 
-void TestAbtBox::modalRunIgnoresEscAndEndsOnEnter() {
+void AbtBoxTest::modalRunIgnoresEscAndEndsOnEnter() {
   TdlgAbout box(nullptr);
   bool active = false, openAfterEscape = false;
   QTimer::singleShot(0, &box, [&] {
@@ -190,7 +190,7 @@ void TestAbtBox::modalRunIgnoresEscAndEndsOnEnter() {
   QVERIFY(openAfterEscape);
 }
 
-void TestAbtBox::readMePath_data() {
+void AbtBoxTest::readMePath_data() {
   QTest::addColumn<QString>("executable");
   QTest::addColumn<QString>("readMe");
   QTest::newRow("installed") << "/usr/bin/karmola"
@@ -207,13 +207,13 @@ void TestAbtBox::readMePath_data() {
                                      << "/home/a.b/readme.txt";
 }
 
-void TestAbtBox::readMePath() {
+void AbtBoxTest::readMePath() {
   QFETCH(QString, executable);
   QFETCH(QString, readMe);
   QCOMPARE(ReadMePath(executable), readMe);
 }
 
-void TestAbtBox::openReadMeHandsTheFileBesideTheProgram() {
+void AbtBoxTest::openReadMeHandsTheFileBesideTheProgram() {
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
   OpenReadMe();
@@ -223,5 +223,5 @@ void TestAbtBox::openReadMeHandsTheFileBesideTheProgram() {
            QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/readme.txt"));
 }
 
-QTEST_MAIN(TestAbtBox)
-#include "tst_abtbox.moc"
+QTEST_MAIN(AbtBoxTest)
+#include "AbtBoxTest.moc"

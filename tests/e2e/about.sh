@@ -4,7 +4,7 @@
 # command hands readme.txt from the program's folder to the desktop's opener
 # and does not wait for it (the stand-in opener here takes half a minute).
 # Usage: about.sh PATH-TO-KARMOLA
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 program=$(readlink -f "$1")
 
 export HOME="$E2E_TMP/home"

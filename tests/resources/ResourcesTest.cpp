@@ -46,7 +46,7 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-class TestResources : public QObject {
+class ResourcesTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -60,7 +60,7 @@ class TestResources : public QObject {
   void desktopEntryStartsTheProgram();
 };
 
-void TestResources::pictureDrawsAt16_data() {
+void ResourcesTest::pictureDrawsAt16_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<QSize>("designSize");
   for (const QString& file : allPictures())
@@ -68,7 +68,7 @@ void TestResources::pictureDrawsAt16_data() {
         << file << (file == MainIconFile() ? QSize(32, 32) : QSize(16, 16));
 }
 
-void TestResources::pictureDrawsAt16() {
+void ResourcesTest::pictureDrawsAt16() {
   QFETCH(QString, file);
   QFETCH(QSize, designSize);
   QSvgRenderer renderer(file);
@@ -81,7 +81,7 @@ void TestResources::pictureDrawsAt16() {
   QVERIFY2(covered < 16 * 16, qPrintable(QString::number(covered)));
 }
 
-void TestResources::picturesDifferFromEachOther() {
+void ResourcesTest::picturesDifferFromEachOther() {
   // A picture copied in place of another (an arrow pointing the wrong way,
   // the same folder twice) shows up as two equal images.
   const QList<QString> files = allPictures();
@@ -91,7 +91,7 @@ void TestResources::picturesDifferFromEachOther() {
                qPrintable(files[a] + " == " + files[b]));
 }
 
-void TestResources::mainIconUsesSixteenColours() {
+void ResourcesTest::mainIconUsesSixteenColours() {
   // At its own size of 32 x 32 every pixel of the icon is either fully
   // transparent or one of the 16 standard colours.
   const QSet<QRgb> palette = {0xff000000, 0xff800000, 0xff008000, 0xff808000,
@@ -113,13 +113,13 @@ void TestResources::mainIconUsesSixteenColours() {
     QVERIFY(used.contains(colour));
 }
 
-void TestResources::readMeLiesBesideTheExecutable() {
+void ResourcesTest::readMeLiesBesideTheExecutable() {
   const QByteArray source = readAll(QStringLiteral(KARMOLA_README_SOURCE));
   QVERIFY(!source.isEmpty());
   QCOMPARE(readAll(QStringLiteral(KARMOLA_README_BUILD)), source);
 }
 
-void TestResources::readMeNamesEveryCommand_data() {
+void ResourcesTest::readMeNamesEveryCommand_data() {
   QTest::addColumn<QString>("text");
   // Every command of the menus, and every shortcut.
   for (const char* caption :
@@ -133,13 +133,13 @@ void TestResources::readMeNamesEveryCommand_data() {
     QTest::newRow(shortcut) << QString::fromUtf8(shortcut);
 }
 
-void TestResources::readMeNamesEveryCommand() {
+void ResourcesTest::readMeNamesEveryCommand() {
   QFETCH(QString, text);
   const QString readMe = QString::fromUtf8(readAll(QStringLiteral(KARMOLA_README_SOURCE)));
   QVERIFY2(readMe.contains(text), qPrintable(text));
 }
 
-void TestResources::desktopEntryStartsTheProgram() {
+void ResourcesTest::desktopEntryStartsTheProgram() {
   const QString entry = QString::fromUtf8(readAll(QStringLiteral(KARMOLA_DESKTOP_ENTRY)));
   const QStringList lines = entry.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   QVERIFY(!lines.isEmpty());
@@ -149,5 +149,5 @@ void TestResources::desktopEntryStartsTheProgram() {
     QVERIFY2(lines.contains(QString::fromUtf8(line)), line);
 }
 
-QTEST_MAIN(TestResources)
-#include "tst_resources.moc"
+QTEST_MAIN(ResourcesTest)
+#include "ResourcesTest.moc"

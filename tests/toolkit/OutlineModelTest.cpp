@@ -9,7 +9,7 @@
 #include <map>
 
 #include "toolkit/OutlineModel.h"
-#include "tst_treeview_support.h"
+#include "TreeViewTestSupport.h"
 
 using Change = std::function<void(TTreeNodes&)>;
 Q_DECLARE_METATYPE(Change)
@@ -51,7 +51,7 @@ struct SignalCounts {
 
 }  // namespace
 
-class TstTreeViewModel : public QObject {
+class OutlineModelTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -261,5 +261,5 @@ class TstTreeViewModel : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TstTreeViewModel)
-#include "tst_treeview_model.moc"
+QTEST_GUILESS_MAIN(OutlineModelTest)
+#include "OutlineModelTest.moc"

@@ -16,7 +16,7 @@ std::string Bytes(std::initializer_list<int> values) {
 
 }  // namespace
 
-class TstTextCodec : public QObject {
+class TextCodecTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -213,5 +213,5 @@ class TstTextCodec : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TstTextCodec)
-#include "tst_textcodec.moc"
+QTEST_GUILESS_MAIN(TextCodecTest)
+#include "TextCodecTest.moc"

@@ -14,7 +14,7 @@
 
 #include "toolkit/OutlineModel.h"
 #include "toolkit/TreeView.h"
-#include "tst_treeview_support.h"
+#include "TreeViewTestSupport.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ QStringList ExpandedMismatches(TTreeView& view) {
 
 }  // namespace
 
-class TstTreeView : public QObject {
+class TreeViewTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -702,5 +702,5 @@ class TstTreeView : public QObject {
   }
 };
 
-QTEST_MAIN(TstTreeView)
-#include "tst_treeview.moc"
+QTEST_MAIN(TreeViewTest)
+#include "TreeViewTest.moc"

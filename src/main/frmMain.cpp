@@ -64,11 +64,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     action->Hint = QString::fromUtf8(row.hint);
     action->ImageIndex = row.image;
     action->ShortCut = row.shortCut;
-    // A command run while a label is edited in place takes the typed text
-    // first, however it was chosen (key, menu, tool button), so that it
-    // works on the outline the user sees.
-    action->OnExecute = [this, handler = row.onExecute](QObject* sender) {
+    // A command chosen while a label is edited in place takes the typed
+    // text first.
+    action->OnBeforeExecute = [this] {
       if (TreeView != nullptr && TreeView->IsEditing()) TreeView->EndEdit(true);
+    };
+    action->OnExecute = [this, handler = row.onExecute](QObject* sender) {
       (this->*handler)(sender);
     };
     if (row.onUpdate != nullptr)
@@ -170,10 +171,6 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   dispatcher->SetPopupMenu(PopupMenu1, TreeView);
   dispatcher->SetMainMenu(MainMenu1);
   dispatcher->SetActions(ActionList1);
-  // A command chosen during an in-place edit takes the typed text first.
-  dispatcher->BeforeCommand = [this] {
-    if (TreeView->IsEditing()) TreeView->EndEdit(true);
-  };
   // The in-place editor leaves command keys to the window, also those it
   // would take itself (Ctrl+Del).
   TreeView->IsCommandKey = [dispatcher](QKeyEvent* event) {

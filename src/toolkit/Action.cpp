@@ -88,6 +88,7 @@ bool TAction::Update() {
 }
 
 bool TAction::Execute() {
+  if (OnBeforeExecute) OnBeforeExecute();
   Update();
   if (!m_enabled || !OnExecute) return false;
   OnExecute(this);

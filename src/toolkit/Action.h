@@ -34,6 +34,11 @@ class TAction : public QObject {
   std::uint16_t ShortCut = 0;  // stored key code: VK | 0x2000 Shift | 0x4000 Ctrl | 0x8000 Alt
   THandler OnExecute;
   THandler OnUpdate;
+  // Runs first whenever the command is asked to execute, before its update,
+  // however it was chosen (key, menu item, tool button): for example to take
+  // the text of an open in-place edit, so that the update and the command
+  // see the outline the user sees.
+  std::function<void()> OnBeforeExecute;
 
   // The shortcut as a Qt key sequence and as shown in menus and tooltips
   // ("Ctrl+O", "F11", "Ctrl+Del", "Alt+X"); empty for none.
@@ -47,8 +52,8 @@ class TAction : public QObject {
   // Runs OnUpdate (with this action as sender) when there is one; returns
   // whether a handler ran.
   bool Update();
-  // Updates first, then runs OnExecute only when the action is then enabled;
-  // returns whether the execute handler ran.
+  // Runs OnBeforeExecute, updates, then runs OnExecute only when the action
+  // is then enabled; returns whether the execute handler ran.
   bool Execute();
 
  signals:

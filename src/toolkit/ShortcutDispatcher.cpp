@@ -46,10 +46,7 @@ bool TShortcutDispatcher::FocusInPopupControl() const {
 }
 
 void TShortcutDispatcher::Run(TAction* action) {
-  TApplication::Guarded([this, action] {
-    if (BeforeCommand) BeforeCommand();
-    action->Execute();
-  });
+  TApplication::Guarded([action] { action->Execute(); });
 }
 
 bool TShortcutDispatcher::Dispatch(std::uint16_t shortCut) {

@@ -28,9 +28,6 @@ class TShortcutDispatcher : public QObject {
   // menu is searched first while the keyboard focus is in control.
   void SetPopupMenu(QMenu* menu, QWidget* control);
   void SetActions(std::vector<TAction*> actions);
-  // Runs before a matched, enabled command (for example to commit an open
-  // in-place edit).
-  std::function<void()> BeforeCommand;
 
   // Matches a stored key code as a key press would; true when it matched,
   // whether or not the command ran.

@@ -44,6 +44,7 @@ void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled() {
   action.SetEnabled(startEnabled);
   QStringList calls;
   QObject* sender = nullptr;
+  action.OnBeforeExecute = [&] { calls << QStringLiteral("before"); };
   action.OnExecute = [&](QObject* s) {
     calls << QStringLiteral("execute");
     sender = s;
@@ -54,7 +55,7 @@ void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled() {
       static_cast<TAction*>(s)->SetEnabled(updateEnables);
     };
   QCOMPARE(action.Execute(), expectRan);
-  QStringList expected;
+  QStringList expected{QStringLiteral("before")};
   if (hasUpdate) expected << QStringLiteral("update");
   if (expectRan) expected << QStringLiteral("execute");
   QCOMPARE(calls, expected);

@@ -36,6 +36,7 @@ struct TFixture {
   TAction* Make(const char* name, std::uint16_t shortCut) {
     auto action = std::make_unique<TAction>(nullptr, QString::fromLatin1(name));
     action->ShortCut = shortCut;
+    action->OnBeforeExecute = [this] { log << QStringLiteral("before"); };
     action->OnExecute = [this](QObject* s) {
       log << QStringLiteral("run ") + static_cast<TAction*>(s)->Name();
     };
@@ -70,7 +71,6 @@ struct TFixture {
     dispatcher->SetPopupMenu(popup, tree);
     dispatcher->SetMainMenu(menuBar);
     dispatcher->SetActions({popRename, popDelete, menuRename, menuDelete, menuNew, fire});
-    dispatcher->BeforeCommand = [this] { log << QStringLiteral("before"); };
     window.show();
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);

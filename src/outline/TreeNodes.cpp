@@ -212,8 +212,10 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
       owner.Notify([this](TTreeObserver* o) { o->NodeMoved(this); });
     }
 
+    // The moved nodes come out collapsed, also those whose flag outlived
+    // their last child.
     for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-      owner.SetExpanded(node, false);
+      owner.ClearExpanded(node);
   }
 
   if (m_parent != owner.m_root) owner.SetExpanded(m_parent, true);
@@ -425,6 +427,12 @@ void TTreeNodes::Clear() {
 void TTreeNodes::SetExpanded(TTreeNode* node, bool expanded) {
   if (node->m_childCount == 0 || node->m_expanded == expanded) return;
   node->m_expanded = expanded;
+  Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+}
+
+void TTreeNodes::ClearExpanded(TTreeNode* node) {
+  if (!node->m_expanded) return;
+  node->m_expanded = false;
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
 }
 

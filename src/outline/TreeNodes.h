@@ -199,7 +199,11 @@ class TTreeNodes {
   void RemoveFromSiblings(TTreeNode* node) noexcept;
   void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
   void ReleaseSubtree(TTreeNode* top) noexcept;
+  // Nodes without children keep their flag: it takes effect when they get
+  // children again.
   void SetExpanded(TTreeNode* node, bool expanded);
+  // Clears the flag, also on a node without children.
+  void ClearExpanded(TTreeNode* node);
   void SetSelection(TTreeNode* node);
   template <class F>
   void Notify(F&& call);

@@ -10,6 +10,7 @@
 
 using TreeShape::Build;
 using TreeShape::Find;
+using TreeShape::kLeafFlags;
 using TreeShape::Shape;
 
 namespace {
@@ -59,6 +60,10 @@ const MoveCase kMoves[] = {
      "+A\n\t+B\n\t\tC\n\tD\n"},
     // Step 5 runs here: the node stays in its place but comes out collapsed.
     {"insert onto itself", "A\n\tX\n\t+B\n\t\tC\n", "B", "B", kInsert, "+A\n\tX\n\tB\n\t\tC\n"},
+    {"a node left expanded by its deleted last child comes out collapsed",
+     "+A\n\tB\n\tC\n\t\t+X\nD\n", "C", "D", kAddChild, "+A\n\tB\n+D\n\tC\n\t\tX\n"},
+    {"the node itself left expanded by its deleted last child", "+A\n\t+B\n\tC\nD\n", "B", "D",
+     kAdd, "+A\n\tC\nD\nB\n"},
     {"add onto the last sibling from the end", "A\n\tB\n\t+C\n\t\tX\n", "C", "B", kAdd,
      "+A\n\tB\n\tC\n\t\tX\n"},
 };
@@ -69,11 +74,11 @@ TEST_P(MoveToTest, MovesAsTheAttachModeSays) {
   const MoveCase& c = GetParam();
   TTreeNodes outline;
   Build(outline, c.start);
-  ASSERT_EQ(Shape(outline), c.start);
+  ASSERT_EQ(Shape(outline, kLeafFlags), c.start);
   TTreeNode* node = Find(outline, c.node);
   TTreeNode* child = node->GetCount() ? node->GetItem(0) : nullptr;
   node->MoveTo(c.destination ? Find(outline, c.destination) : nullptr, c.mode);
-  EXPECT_EQ(Shape(outline), c.expected);
+  EXPECT_EQ(Shape(outline, kLeafFlags), c.expected);
   // The same objects moved.
   EXPECT_EQ(Find(outline, c.node), node);
   if (child) {
@@ -101,7 +106,7 @@ TEST(MoveToErrorsTest, InsertWithoutDestinationIsRefused) {
   TTreeNodes outline;
   Build(outline, "A\nB\n");
   EXPECT_THROW(Find(outline, "A")->MoveTo(nullptr, kInsert), std::invalid_argument);
-  EXPECT_EQ(Shape(outline), "A\nB\n");
+  EXPECT_EQ(Shape(outline, kLeafFlags), "A\nB\n");
 }
 
 }  // namespace

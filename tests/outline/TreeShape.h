@@ -1,6 +1,8 @@
 // Outlines written as indented text, for tables of cases: one node a line
 // ending in "\n", a tab per level, then "*" on the selected node and "+" on
-// a node that has children and is expanded, then the text.
+// a node that has children and is expanded, then the text. A node keeps its
+// expanded flag when its last child is deleted: built, "+" on a node without
+// children stands for that flag, and Shape shows it when asked to.
 #pragma once
 
 #include <string>
@@ -32,7 +34,16 @@ inline void Build(TTreeNodes& outline, std::string_view shape) {
     if (open) expanded.push_back(node);
     if (select) selected = node;
   }
-  for (TTreeNode* node : expanded) node->Expand(false);
+  for (TTreeNode* node : expanded) {
+    if (node->GetChildren()) {
+      node->Expand(false);
+    } else {
+      // Expanded, then its only child deleted.
+      outline.AddChild(node, "");
+      node->Expand(false);
+      node->GetItem(0)->Delete();
+    }
+  }
   if (selected) {
     // Selecting expands the ancestors; put back the flags the shape gives.
     std::vector<std::pair<TTreeNode*, bool>> flags;
@@ -44,12 +55,14 @@ inline void Build(TTreeNodes& outline, std::string_view shape) {
   }
 }
 
-inline std::string Shape(const TTreeNodes& outline) {
+constexpr bool kLeafFlags = true;
+
+inline std::string Shape(const TTreeNodes& outline, bool leafFlags = false) {
   std::string shape;
   for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext()) {
     shape.append(static_cast<std::size_t>(node->GetLevel()), '\t');
     if (node->GetSelected()) shape += '*';
-    if (node->GetChildren() && node->GetExpanded()) shape += '+';
+    if ((leafFlags || node->GetChildren()) && node->GetExpanded()) shape += '+';
     shape.append(node->Text());
     shape += '\n';
   }

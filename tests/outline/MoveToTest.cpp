@@ -11,6 +11,7 @@
 using TreeShape::Build;
 using TreeShape::Find;
 using TreeShape::kLeafFlags;
+using TreeShape::kSelection;
 using TreeShape::Shape;
 
 namespace {
@@ -74,11 +75,11 @@ TEST_P(MoveToTest, MovesAsTheAttachModeSays) {
   const MoveCase& c = GetParam();
   TTreeNodes outline;
   Build(outline, c.start);
-  ASSERT_EQ(Shape(outline, kLeafFlags), c.start);
+  ASSERT_EQ(Shape(outline, kSelection | kLeafFlags), c.start);
   TTreeNode* node = Find(outline, c.node);
   TTreeNode* child = node->GetCount() ? node->GetItem(0) : nullptr;
   node->MoveTo(c.destination ? Find(outline, c.destination) : nullptr, c.mode);
-  EXPECT_EQ(Shape(outline, kLeafFlags), c.expected);
+  EXPECT_EQ(Shape(outline, kSelection | kLeafFlags), c.expected);
   // The same objects moved.
   EXPECT_EQ(Find(outline, c.node), node);
   if (child) {
@@ -106,7 +107,7 @@ TEST(MoveToErrorsTest, InsertWithoutDestinationIsRefused) {
   TTreeNodes outline;
   Build(outline, "A\nB\n");
   EXPECT_THROW(Find(outline, "A")->MoveTo(nullptr, kInsert), std::invalid_argument);
-  EXPECT_EQ(Shape(outline, kLeafFlags), "A\nB\n");
+  EXPECT_EQ(Shape(outline, kSelection | kLeafFlags), "A\nB\n");
 }
 
 }  // namespace

@@ -55,14 +55,15 @@ inline void Build(TTreeNodes& outline, std::string_view shape) {
   }
 }
 
-constexpr bool kLeafFlags = true;
+// What Shape marks besides the expanded nodes that have children.
+enum Marks : unsigned { kNoMarks = 0, kSelection = 1, kLeafFlags = 2 };
 
-inline std::string Shape(const TTreeNodes& outline, bool leafFlags = false) {
+inline std::string Shape(const TTreeNodes& outline, unsigned marks = kSelection) {
   std::string shape;
   for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext()) {
     shape.append(static_cast<std::size_t>(node->GetLevel()), '\t');
-    if (node->GetSelected()) shape += '*';
-    if ((leafFlags || node->GetChildren()) && node->GetExpanded()) shape += '+';
+    if ((marks & kSelection) && node->GetSelected()) shape += '*';
+    if (((marks & kLeafFlags) || node->GetChildren()) && node->GetExpanded()) shape += '+';
     shape.append(node->Text());
     shape += '\n';
   }

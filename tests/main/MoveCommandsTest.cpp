@@ -108,6 +108,8 @@ class MoveCommandsTest : public QObject {
   void font();
   void fontKeys();
   void fontDialogOpensOnTheTreesFont();
+  void fontDialogOpensOnTheLabelColour_data();
+  void fontDialogOpensOnTheLabelColour();
   void background();
 
  private:
@@ -474,6 +476,100 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
   QCOMPARE(QFontInfo(view->font()).pixelSize(), QFontInfo(before).pixelSize());
   enterInFaceList({});
   QCOMPARE(shownFace, QStringLiteral("DejaVu Serif"));
+}
+
+// The colour list opens on the labels' colour: a named one by its name
+// (also after it was chosen in the dialog itself), one without a name as an
+// entry of its own, first, showing its value, never as a named one close to
+// it. OK without a change keeps both the colour and the font exactly.
+void MoveCommandsTest::fontDialogOpensOnTheLabelColour_data() {
+  QTest::addColumn<QColor>("colour");
+  QTest::addColumn<bool>("chosenInDialog");  // else set on the tree view
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<int>("at");       // its place in the list
+  QTest::addColumn<int>("entries");  // the 16 named ones, and one of its own
+  QTest::newRow("red, chosen before") << QColor(Qt::red) << true << "Красный" << 9 << 16;
+  QTest::newRow("teal, set") << QColor(0x00, 0x80, 0x80) << false << "Сине-зеленый" << 6 << 16;
+  QTest::newRow("black, set") << QColor(Qt::black) << false << "Черный" << 0 << 16;
+  QTest::newRow("no name") << QColor(0x12, 0x34, 0x56) << false << "#123456" << 0 << 17;
+  QTest::newRow("next to red") << QColor(0xfe, 0x00, 0x00) << false << "#fe0000" << 0 << 17;
+  QTest::newRow("next to white") << QColor(0xff, 0xff, 0xfe) << false << "#fffffe" << 0 << 17;
+}
+
+void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
+  QFETCH(QColor, colour);
+  QFETCH(bool, chosenInDialog);
+  QFETCH(QString, shown);
+  QFETCH(int, at);
+  QFETCH(int, entries);
+  Build(Items(), "A");
+  TTreeView* view = m_window->TreeView;
+  const QFont font(QStringLiteral("DejaVu Serif"), 13);
+  view->setFont(font);
+  // First opened on another colour without a name: the window is kept for
+  // the run and must not offer that one again.
+  view->SetFontColor(QColor(0x65, 0x43, 0x21));
+  // Opens the font window, hands its parts to answer and presses OK.
+  auto open = [&](const std::function<void(QFontDialog*, QComboBox*)>& answer) {
+    bool found = false;
+    TModalAnswer modal([&](QWidget* window) {
+      auto* fonts = window->findChild<QFontDialog*>();
+      auto* colours = window->findChild<QComboBox*>(QStringLiteral("FontColour"));
+      found = fonts != nullptr && colours != nullptr;
+      if (found) answer(fonts, colours);
+      QMetaObject::invokeMethod(window, "accept");
+    });
+    QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+    QVERIFY(modal.Answered());
+    QVERIFY(found);
+  };
+  open([](QFontDialog*, QComboBox*) {});
+  if (chosenInDialog) {
+    QString chosen;
+    open([&](QFontDialog*, QComboBox* colours) {
+      colours->setCurrentIndex(colours->findData(colour));
+      chosen = colours->currentText();
+    });
+    QCOMPARE(chosen, shown);
+  } else {
+    view->SetFontColor(colour);
+  }
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(view->FontColor(), colour);
+
+  QFont offeredFont;
+  QString offeredName;
+  QColor offeredColour;
+  QColor swatch;
+  int count = 0;
+  int index = -1;
+  QStringList named;
+  open([&](QFontDialog* fonts, QComboBox* colours) {
+    offeredFont = fonts->currentFont();
+    offeredName = colours->currentText();
+    offeredColour = colours->currentData().value<QColor>();
+    index = colours->currentIndex();
+    count = colours->count();
+    if (index >= 0) {
+      const QImage image = colours->itemIcon(index).pixmap(QSize(16, 12)).toImage();
+      swatch = image.pixelColor(image.width() / 2, image.height() / 2);
+    }
+    for (int i = 0; i < colours->count(); ++i)
+      if (i != index) named << colours->itemText(i);
+  });
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(offeredName, shown);
+  QCOMPARE(offeredColour.rgba(), colour.rgba());
+  QCOMPARE(swatch.rgb(), colour.rgb());
+  QCOMPARE(count, entries);
+  QCOMPARE(index, at);
+  QVERIFY2(!named.join(u',').contains(u'#'), qPrintable(named.join(u',')));
+  QCOMPARE(offeredFont.family(), font.family());
+  QCOMPARE(offeredFont.pointSize(), font.pointSize());
+  // OK without a change.
+  QCOMPARE(view->FontColor(), colour);
+  QCOMPARE(view->font(), font);
+  QVERIFY(!m_window->FModified);
 }
 
 void MoveCommandsTest::background() {

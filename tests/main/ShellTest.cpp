@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -50,6 +51,8 @@ class ShellTest : public QObject {
   void shortcutUpdatesItsMenuBeforeRunning();
   void statusBarClickInvokesStatusAction();
   void hintsAndTooltipsOfToolButtons();
+  void hintClearedWhereThereIsNoControl_data();
+  void hintClearedWhereThereIsNoControl();
   void hintsOfMenuItems();
   void errorInHandlerReachesErrorBox();
   void closeGoesThroughCloseQuery();
@@ -262,6 +265,89 @@ void ShellTest::hintsAndTooltipsOfToolButtons() {
   QCursor::setPos(w->TreeView->mapToGlobal(w->TreeView->rect().center()));
   SpinEventLoop();
   QCOMPARE(w->StatusBar1->PanelText(0), QString());
+}
+
+namespace {
+
+// Counts the events of one type that reach a widget.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* watched, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type) ++m_count;
+    return false;
+  }
+
+ private:
+  QEvent::Type m_type;
+  int& m_count;
+};
+
+}  // namespace
+
+// From a tool button to a place where no control is: out of the window, or
+// onto a bare part of the window. The button is left without the pointer
+// entering any other control, and the hint line empties all the same.
+void ShellTest::hintClearedWhereThereIsNoControl_data() {
+  QTest::addColumn<QString>("place");
+  for (const char* place :
+       {"out of the window", "gap between tool buttons", "cool bar beside the tool bar",
+        "empty end of the menu bar", "status bar"})
+    QTest::newRow(place) << QString::fromLatin1(place);
+}
+
+void ShellTest::hintClearedWhereThereIsNoControl() {
+  QFETCH(QString, place);
+  TApplication::SetHint({});  // nothing left from an earlier window
+  TWindow w;
+  QToolButton* open = nullptr;
+  for (QToolButton* b : w->ToolBar1->findChildren<QToolButton*>())
+    if (BoundAction(b) == w->actFileOpen) open = b;
+  QVERIFY(open != nullptr);
+  QWidget* gap = w->ToolBar1->findChild<QWidget*>(QStringLiteral("separator"));
+  QVERIFY(gap != nullptr);
+  const QRect frame = w->frameGeometry();
+  const QRect tools = w->ToolBar1->geometry();
+  QLabel* panel1 = w->StatusBar1->Panel(1);
+  struct TPlace {
+    QString name;
+    QPoint pos;         // global
+    QWidget* expected;  // what is under the pointer there; null: nothing
+  };
+  const std::vector<TPlace> places{
+      {"out of the window", QPoint(frame.right() + 40, frame.center().y()), nullptr},
+      {"gap between tool buttons", gap->mapToGlobal(gap->rect().center()), gap},
+      {"cool bar beside the tool bar",
+       w->CoolBar1->mapToGlobal(QPoint(tools.right() + 40, tools.center().y())), w->CoolBar1},
+      {"empty end of the menu bar",
+       w->MainMenu1->mapToGlobal(QPoint(w->MainMenu1->width() - 20, w->MainMenu1->height() / 2)),
+       w->MainMenu1},
+      {"status bar", panel1->mapToGlobal(panel1->rect().center()), panel1},
+  };
+  const auto to =
+      std::find_if(places.begin(), places.end(), [&](const TPlace& p) { return p.name == place; });
+  QVERIFY(to != places.end());
+
+  QCursor::setPos(open->mapToGlobal(open->rect().center()));
+  SpinEventLoop();
+  QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Открыть"));
+  QHelpEvent atOpen(QEvent::ToolTip, open->rect().center(),
+                    open->mapToGlobal(open->rect().center()));
+  QApplication::sendEvent(open, &atOpen);
+  QTRY_VERIFY(QToolTip::isVisible());
+  int leaves = 0;
+  TEventCounter counter(open, QEvent::Leave, leaves);
+  QCursor::setPos(to->pos);
+  SpinEventLoop();
+  QCOMPARE(QApplication::widgetAt(to->pos), to->expected);
+  QVERIFY(leaves > 0);  // the button was told the pointer left
+  QCOMPARE(w->StatusBar1->PanelText(0), QString());
+  QCOMPARE(TApplication::Hint(), QString());
+  QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 // Items highlighted with the keyboard in menus opened from the menu bar, as

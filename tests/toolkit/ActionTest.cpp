@@ -142,6 +142,26 @@ void ActionTest::shortCutFromKeyEvent_data() {
   QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << 0u << (0x2000 | 113);
   // Ctrl with the Cyrillic letter on the S key (X11 key code 39).
   QTest::newRow("Ctrl+Ы is Ctrl+S") << 0x042B << int(Qt::ControlModifier) << 39u << 16467;
+  // As the xcb platform delivers them with only the Russian layout loaded:
+  // the Cyrillic letter as the key, the X11 key code of the physical key.
+  const int shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+  QTest::newRow("Shift+Ctrl+Ы is Shift+Ctrl+S") << 0x042B << shiftCtrl << 39u << (0x6000 | 'S');
+  QTest::newRow("Ctrl+Щ is Ctrl+O") << 0x0429 << int(Qt::ControlModifier) << 32u << (0x4000 | 'O');
+  QTest::newRow("Alt+Ч is Alt+X") << 0x0427 << int(Qt::AltModifier) << 53u << (0x8000 | 'X');
+  // The first and last key of each letter row, and the keys just past them,
+  // which hold no Latin letter on a QWERTY keyboard ([ ; ` ,).
+  QTest::newRow("Й is Q") << 0x0419 << int(Qt::ControlModifier) << 24u << (0x4000 | 'Q');
+  QTest::newRow("З is P") << 0x0417 << int(Qt::ControlModifier) << 33u << (0x4000 | 'P');
+  QTest::newRow("Х is no letter") << 0x0425 << int(Qt::ControlModifier) << 34u << 0;
+  QTest::newRow("Ф is A") << 0x0424 << int(Qt::ControlModifier) << 38u << (0x4000 | 'A');
+  QTest::newRow("Д is L") << 0x0414 << int(Qt::ControlModifier) << 46u << (0x4000 | 'L');
+  QTest::newRow("Ж is no letter") << 0x0416 << int(Qt::ControlModifier) << 47u << 0;
+  QTest::newRow("Ё is no letter") << 0x0401 << int(Qt::ControlModifier) << 49u << 0;
+  QTest::newRow("Я is Z") << 0x042F << int(Qt::ControlModifier) << 52u << (0x4000 | 'Z');
+  QTest::newRow("Ь is M") << 0x042C << int(Qt::ControlModifier) << 58u << (0x4000 | 'M');
+  QTest::newRow("Б is no letter") << 0x0411 << int(Qt::ControlModifier) << 59u << 0;
+  // A Latin key is taken as it is, whatever its key code says.
+  QTest::newRow("Latin key wins") << int(Qt::Key_S) << int(Qt::ControlModifier) << 32u << 16467;
   QTest::newRow("a key without a code") << int(Qt::Key_Menu) << 0 << 0u << 0;
 }
 

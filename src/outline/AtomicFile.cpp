@@ -59,10 +59,62 @@ void AtomicFile::FailWrite() {
 }
 
 void AtomicFile::Discard() noexcept {
+  if (m_inPlace && m_fd >= 0 && m_touched) PutBackOldBytes();
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
   if (!m_temp.empty()) unlink(m_temp.c_str());
   m_temp.clear();
+}
+
+// As far as the disk lets it: nothing better is left to try when this fails.
+void AtomicFile::PutBackOldBytes() noexcept {
+  const char* data = m_oldBytes.data();
+  std::size_t left = m_oldBytes.size();
+  off_t at = 0;
+  while (left > 0) {
+    const ssize_t written = pwrite(m_fd, data, left, at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    data += written;
+    at += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (ftruncate(m_fd, static_cast<off_t>(m_oldBytes.size())) != 0) {
+    // The old bytes are back; what is left after them stays.
+  }
+  if (fsync(m_fd) != 0) {
+    // Written back, not known to be on the disk.
+  }
+}
+
+// The old bytes are read first, through a second descriptor of the same
+// file: a file they cannot be read from is not written.
+void AtomicFile::OpenInPlace() {
+  m_fd = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (m_fd < 0) FailCreate();
+  struct stat target;
+  if (fstat(m_fd, &target) != 0 || !S_ISREG(target.st_mode)) FailCreate();
+  const int in = open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (in < 0) FailCreate();
+  struct stat source;
+  bool whole =
+      fstat(in, &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+  if (whole) {
+    m_oldBytes.reserve(static_cast<std::size_t>(source.st_size));
+    for (;;) {
+      char chunk[65536];
+      const ssize_t got = read(in, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        whole = got == 0;
+        break;
+      }
+      m_oldBytes.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  close(in);
+  if (!whole) FailCreate();
+  m_inPlace = true;
 }
 
 void AtomicFile::Open(const std::string& path) {
@@ -94,6 +146,11 @@ void AtomicFile::Open(const std::string& path) {
     if (m_fd >= 0) {
       m_temp = name;
     } else if (errno != EEXIST) {
+      // The folder takes no new file, but the file in it may be written.
+      if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        OpenInPlace();
+        return;
+      }
       FailCreate();
     }
   }
@@ -111,6 +168,7 @@ void AtomicFile::Open(const std::string& path) {
 }
 
 void AtomicFile::WriteAll(const char* data, std::size_t size) {
+  m_touched = true;
   while (size > 0) {
     const ssize_t written = write(m_fd, data, size);
     if (written < 0) {
@@ -119,6 +177,7 @@ void AtomicFile::WriteAll(const char* data, std::size_t size) {
     }
     data += written;
     size -= static_cast<std::size_t>(written);
+    m_written += static_cast<std::size_t>(written);
   }
 }
 
@@ -150,6 +209,16 @@ void AtomicFile::WriteRepeated(char c, std::size_t count) {
 
 void AtomicFile::Commit() {
   Flush();
+  if (m_inPlace) {
+    m_touched = true;
+    if (ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) FailWrite();
+    if (fsync(m_fd) != 0) FailWrite();
+    // The new bytes are on the disk: what close says no longer matters.
+    close(m_fd);
+    m_fd = -1;
+    m_oldBytes = std::string();
+    return;
+  }
   if (fsync(m_fd) != 0) FailWrite();
   const int fd = m_fd;
   m_fd = -1;

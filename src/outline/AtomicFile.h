@@ -2,6 +2,11 @@
 // the target's folder, is flushed to the disk, and is renamed over the target
 // only when all of it is there. A failure on the way leaves the old file as it
 // was and removes the temporary file.
+//
+// A folder that takes no new files may still hold a file that this user may
+// write. Such a file is written in place: its old bytes are kept in memory,
+// and a failure on the way writes them back. That is not one step: a writer
+// killed half-way leaves a mix of the two.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +26,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Resolves symbolic links, checks that an existing target may be written
-  // and creates the temporary file.
+  // and creates the temporary file, or else opens the target to be written
+  // in place.
   void Open(const std::string& path);
   // Buffered: data reaches the disk in large writes.
   void Write(std::string_view data) {
@@ -49,7 +55,8 @@ class AtomicFile {
     std::memcpy(out + size - 2, "\r\n", 2);
     m_used += size;
   }
-  // Flush, fsync, close and rename over the target.
+  // Flush, fsync, close and rename over the target; written in place: flush,
+  // truncate to the new length and fsync.
   void Commit();
 
  private:
@@ -87,6 +94,8 @@ class AtomicFile {
   }
   void Flush();
   void WriteAll(const char* data, std::size_t size);
+  void OpenInPlace();
+  void PutBackOldBytes() noexcept;
   [[noreturn]] void FailCreate() const;
   [[noreturn]] void FailWrite();
   void Discard() noexcept;
@@ -97,4 +106,10 @@ class AtomicFile {
   int m_fd = -1;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
+  std::size_t m_written = 0;  // bytes handed to write()
+  // Written in place: the target's bytes before the save, and whether it has
+  // been changed since.
+  bool m_inPlace = false;
+  bool m_touched = false;
+  std::string m_oldBytes;
 };

@@ -163,16 +163,107 @@ TEST(AtomicSaveTest, ATargetThatMayNotBeWrittenIsLeftAlone) {
   EXPECT_EQ(folder.Listing(), "read only %s.txt\n");
 }
 
-TEST(AtomicSaveTest, AReadOnlyFolderLeavesTheOldFile) {
-  TempFolder folder;
-  const std::string path = folder / "in a read-only folder.txt";
-  WriteBytes(path, kOld);
-  chmod(path.c_str(), 0666);
-  chmod(folder.Path().c_str(), 0555);
-  const std::string result = SaveAsOrdinaryUser(path);
-  EXPECT_EQ(result, "Cannot create file " + path);
-  EXPECT_EQ(ReadBytes(path), kOld);
-  EXPECT_EQ(folder.Listing(), "in a read-only folder.txt\n");
+// What a save writes in a folder that takes new files: the bytes expected
+// of the same outline saved anywhere else.
+std::string SavedBytes(const TTreeNodes& outline) {
+  TempFolder elsewhere;
+  SaveToFile(outline, elsewhere / "reference.txt");
+  return ReadBytes(elsewhere / "reference.txt");
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// No temporary file can be made in a read-only folder: a file in it that may
+// be read and written is written in place, the same file with the new bytes;
+// any other is left as it was.
+TEST(AtomicSaveTest, InAReadOnlyFolderAWritableFileIsWrittenInPlace) {
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string old;
+    mode_t mode;
+    int nodes;  // of the new outline
+    bool saved;
+  };
+  std::string longOld;
+  for (int i = 0; i < 20000; ++i) longOld += "\tan old line " + std::to_string(i) + "\r\n";
+  const Case cases[] = {
+      {"longer than the old file", true, kOld, 0666, 40000, true},
+      {"shorter than the old file", true, longOld, 0620, 3, true},
+      {"an empty outline", true, kOld, 0600, 0, true},
+      {"a file that may not be read", true, kOld, 0222, 3, false},
+      {"a file that may not be written", true, kOld, 0444, 3, false},
+      {"no file yet", false, "", 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "in a read-only folder.txt";
+    if (c.exists) {
+      WriteBytes(path, c.old);
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      // The ordinary user's file, so that the owner's bits count.
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      }
+    }
+    const ino_t inode = InodeOf(path);
+    chmod(folder.Path().c_str(), 0555);
+    TTreeNodes outline;
+    FillOutline(outline, c.nodes, 'r');
+    const std::string result = InChild([&] {
+      if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+      return SaveMessage(outline, path);
+    });
+    if (c.saved) {
+      EXPECT_EQ(result, "saved");
+      EXPECT_TRUE(ReadBytes(path) == SavedBytes(outline)) << ReadBytes(path).size() << " bytes";
+    } else {
+      EXPECT_EQ(result, "Cannot create file " + path);
+      EXPECT_TRUE(ReadBytes(path) == (c.exists ? c.old : "(missing)"));
+    }
+    EXPECT_EQ(InodeOf(path), inode);
+    struct stat st;
+    if (c.exists) {
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    EXPECT_EQ(folder.Listing(), c.exists ? "in a read-only folder.txt\n" : "");
+  }
+}
+
+// Written in place, the file takes the new bytes one write after another: a
+// failure on the way writes the old ones back.
+TEST(AtomicSaveTest, AWriteInPlaceStoppedByTheFileSizeLimitPutsBackTheOldBytes) {
+  std::string longOld;
+  for (int i = 0; longOld.size() < 150000; ++i)
+    longOld +=
+        std::string(static_cast<std::size_t>(i % 9), '\t') + "old " + std::to_string(i) + "\r\n";
+  for (const std::string& old : {std::string(kOld), longOld}) {
+    SCOPED_TRACE(old.size());
+    TempFolder folder;
+    const std::string path = folder / "limited in place.txt";
+    WriteBytes(path, old);
+    chmod(path.c_str(), 0666);
+    const ino_t inode = InodeOf(path);
+    chmod(folder.Path().c_str(), 0555);
+    const std::string result = InChild([&] {
+      if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+      TTreeNodes outline;
+      FillOutline(outline, 40000, 'n');  // about 1 MB
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {200000, 200000};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
+      return SaveMessage(outline, path);
+    });
+    EXPECT_EQ(result, "Cannot write file " + path);
+    EXPECT_TRUE(ReadBytes(path) == old) << "the old bytes are not back";
+    EXPECT_EQ(InodeOf(path), inode);
+    EXPECT_EQ(folder.Listing(), "limited in place.txt\n");
+  }
 }
 
 TEST(AtomicSaveTest, AWriteStoppedByTheFileSizeLimitKeepsTheOldFile) {

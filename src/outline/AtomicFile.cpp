@@ -225,4 +225,25 @@ void AtomicFile::Commit() {
   if (close(fd) != 0) FailWrite();
   if (rename(m_temp.c_str(), m_target.c_str()) != 0) FailWrite();
   m_temp.clear();
+  SyncFolder();
+}
+
+// The new name lasts only once the folder is on the disk too. By now the
+// target is the whole new file, and stays so: a failure here undoes nothing.
+// But the save is not known to last, and the outline must not be taken for
+// saved; it raises "Cannot write file" as any other write to the disk that
+// failed, and the next save tries again.
+void AtomicFile::SyncFolder() {
+  const int folder = open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    // A folder this user may write but not read cannot be opened to be
+    // synced: refusing every save there would help no one.
+    if (errno == EACCES || errno == EPERM) return;
+    FailWrite();
+  }
+  const int synced = fsync(folder);
+  const int error = errno;
+  close(folder);
+  // EINVAL: a file system that cannot sync a folder at all.
+  if (synced != 0 && error != EINVAL) FailWrite();
 }

@@ -19,7 +19,8 @@ class AtomicFile {
  public:
   // Errors raise EOutlineError: "Cannot create file " + displayPath before
   // anything is written, "Cannot write file " + displayPath once the
-  // temporary file exists.
+  // temporary file exists. That includes a failed sync of the folder after
+  // the rename: the new file is in place then, but not known to last.
   explicit AtomicFile(std::string displayPath);
   ~AtomicFile();  // removes the temporary file unless Commit succeeded
   AtomicFile(const AtomicFile&) = delete;
@@ -55,8 +56,8 @@ class AtomicFile {
     std::memcpy(out + size - 2, "\r\n", 2);
     m_used += size;
   }
-  // Flush, fsync, close and rename over the target; written in place: flush,
-  // truncate to the new length and fsync.
+  // Flush, fsync, close, rename over the target and fsync its folder;
+  // written in place: flush, truncate to the new length and fsync.
   void Commit();
 
  private:
@@ -96,6 +97,7 @@ class AtomicFile {
   void WriteAll(const char* data, std::size_t size);
   void OpenInPlace();
   void PutBackOldBytes() noexcept;
+  void SyncFolder();
   [[noreturn]] void FailCreate() const;
   [[noreturn]] void FailWrite();
   void Discard() noexcept;

@@ -163,6 +163,19 @@ TEST(AtomicSaveTest, ATargetThatMayNotBeWrittenIsLeftAlone) {
   EXPECT_EQ(folder.Listing(), "read only %s.txt\n");
 }
 
+// A folder that may be written but not read cannot be opened to be synced
+// after the rename; the save goes on without that.
+TEST(AtomicSaveTest, AFolderThatMayNotBeReadStillTakesTheSave) {
+  TempFolder folder;
+  const std::string path = folder / "in an unreadable folder.txt";
+  WriteBytes(path, kOld);
+  chmod(path.c_str(), 0666);
+  chmod(folder.Path().c_str(), 0333);
+  EXPECT_EQ(SaveAsOrdinaryUser(path), "saved");
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(folder.Listing(), "in an unreadable folder.txt\n");
+}
+
 // What a save writes in a folder that takes new files: the bytes expected
 // of the same outline saved anywhere else.
 std::string SavedBytes(const TTreeNodes& outline) {

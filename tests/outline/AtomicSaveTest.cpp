@@ -1,7 +1,6 @@
 // Saving replaces the file only once the whole outline is on the disk: these
 // tests make real writes fail (a file-size limit, a full file system, a
 // read-only folder, a writer killed half-way) and check the old file.
-#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "OrdinaryUser.h"
 #include "TempFolder.h"
 #include "TreeShape.h"
 #include "outline/OutlineFile.h"
@@ -52,15 +52,6 @@ std::string InChild(const std::function<std::string()>& body) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status)) return "(child died)";
   return result;
-}
-
-// Root may write anywhere; the permission tests run as an ordinary user.
-bool BecomeOrdinaryUser() {
-  if (geteuid() != 0) return true;
-  const gid_t nogroup = 65534;
-  const uid_t nobody = 65534;
-  return setgroups(0, nullptr) == 0 && setresgid(nogroup, nogroup, nogroup) == 0 &&
-         setresuid(nobody, nobody, nobody) == 0;
 }
 
 std::string SaveMessage(const TTreeNodes& outline, const std::string& path) {

@@ -1,6 +1,8 @@
 #include "outline/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "outline/TreeNodes.h"
 
@@ -44,6 +48,57 @@ bool ResolveLinks(std::string& path) {
   return false;
 }
 
+// ".<name>.<digits>.tmp", as a save of name calls its temporary file.
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() < name.size() + 7 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry[name.size() + 1] != '.' || !entry.ends_with(".tmp"))
+    return false;
+  const std::string_view digits = entry.substr(name.size() + 2, entry.size() - name.size() - 6);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the temporary file entry of folder if no writer holds its lock.
+// Only a regular file of this user's with no other name is looked at, and
+// it is looked at before it is opened, so that nothing else (a device, a
+// pipe) is ever opened; the name must still be that file when it is removed.
+void RemoveIfLeftBehind(int folder, const char* entry) {
+  struct stat named;
+  if (fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != geteuid() || named.st_nlink != 1)
+    return;
+  const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat held, still;
+  if (fstat(fd, &held) == 0 && SameFile(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(folder, entry, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, held))
+    unlinkat(folder, entry, 0);
+  close(fd);
+}
+
+// A save that was killed leaves its temporary file behind, with the whole
+// new content or only the start of it. The next save of the same target removes those
+// whose writer is gone: a writer holds a lock on its temporary file until
+// it is renamed or removed, and the system lets go of it when the writer
+// dies. A folder that cannot be read is left as it is.
+void RemoveLeftBehind(const std::string& folder, const std::string& name) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* listing = fdopendir(fd);
+  if (!listing) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = readdir(listing))
+    if (IsTemporaryOf(entry->d_name, name)) found.emplace_back(entry->d_name);
+  for (const std::string& entry : found) RemoveIfLeftBehind(dirfd(listing), entry.c_str());
+  closedir(listing);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string displayPath)
@@ -64,6 +119,12 @@ void AtomicFile::Discard() noexcept {
   m_fd = -1;
   if (!m_temp.empty()) unlink(m_temp.c_str());
   m_temp.clear();
+  ReleaseLock();
+}
+
+void AtomicFile::ReleaseLock() noexcept {
+  if (m_lockFd >= 0) close(m_lockFd);
+  m_lockFd = -1;
 }
 
 // As far as the disk lets it: nothing better is left to try when this fails.
@@ -134,6 +195,8 @@ void AtomicFile::Open(const std::string& path) {
     FailCreate();
   }
 
+  RemoveLeftBehind(FolderOf(m_target), NameOf(m_target));
+
   const std::string stem = FolderOf(m_target) + "/." + NameOf(m_target) + ".";
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -142,10 +205,9 @@ void AtomicFile::Open(const std::string& path) {
   for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
     salt = salt * 6364136223846793005UL + 1442695040888963407UL;
     const std::string name = stem + std::to_string(salt % 1000000000UL) + ".tmp";
-    m_fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd >= 0) {
-      m_temp = name;
-    } else if (errno != EEXIST) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
       // The folder takes no new file, but the file in it may be written.
       if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         OpenInPlace();
@@ -153,6 +215,23 @@ void AtomicFile::Open(const std::string& path) {
       }
       FailCreate();
     }
+    // Another save of the target may have found the file between its
+    // creation and the lock, and takes it for one left behind: it holds the
+    // lock then, or has removed the name. That name is given up. Where the
+    // file system has no such locks, no save can take the lock either, and
+    // none removes the file.
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat held, named;
+    if ((!locked && errno == EWOULDBLOCK) || fstat(fd, &held) != 0 ||
+        stat(name.c_str(), &named) != 0 || !SameFile(held, named)) {
+      close(fd);
+      continue;
+    }
+    m_fd = fd;
+    m_temp = name;
+    // The file is closed before the rename, to hear what closing it may
+    // report; this second descriptor holds the lock on until after it.
+    if (locked && (m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) FailCreate();
   }
   if (m_fd < 0) FailCreate();
 
@@ -225,6 +304,7 @@ void AtomicFile::Commit() {
   if (close(fd) != 0) FailWrite();
   if (rename(m_temp.c_str(), m_target.c_str()) != 0) FailWrite();
   m_temp.clear();
+  ReleaseLock();
   SyncFolder();
 }
 

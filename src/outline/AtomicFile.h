@@ -3,6 +3,10 @@
 // only when all of it is there. A failure on the way leaves the old file as it
 // was and removes the temporary file.
 //
+// A writer that is killed leaves its temporary file behind; the next save of
+// the same target removes it. A writer holds a lock on its temporary file
+// (flock) as long as it lives, and what is locked is not removed.
+//
 // A folder that takes no new files may still hold a file that this user may
 // write. Such a file is written in place: its old bytes are kept in memory,
 // and a failure on the way writes them back. That is not one step: a writer
@@ -26,9 +30,9 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Resolves symbolic links, checks that an existing target may be written
-  // and creates the temporary file, or else opens the target to be written
-  // in place.
+  // Resolves symbolic links, checks that an existing target may be written,
+  // removes temporary files of the target left behind, and creates the
+  // temporary file, or else opens the target to be written in place.
   void Open(const std::string& path);
   // Buffered: data reaches the disk in large writes.
   void Write(std::string_view data) {
@@ -98,6 +102,7 @@ class AtomicFile {
   void OpenInPlace();
   void PutBackOldBytes() noexcept;
   void SyncFolder();
+  void ReleaseLock() noexcept;
   [[noreturn]] void FailCreate() const;
   [[noreturn]] void FailWrite();
   void Discard() noexcept;
@@ -106,6 +111,7 @@ class AtomicFile {
   std::string m_target;
   std::string m_temp;
   int m_fd = -1;
+  int m_lockFd = -1;  // the temporary file again, holding its lock
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
   std::size_t m_written = 0;  // bytes handed to write()

@@ -1,8 +1,10 @@
 // Saving replaces the file only once the whole outline is on the disk: these
 // tests make real writes fail (a file-size limit, a full file system, a
 // read-only folder, a writer killed half-way) and check the old file.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -312,6 +315,95 @@ TEST(AtomicSaveTest, AFullFileSystemKeepsTheOldFile) {
   });
   if (result == "skip") GTEST_SKIP() << "no tmpfs can be mounted here";
   EXPECT_EQ(result, "Cannot write file " + (folder / "full.txt") + "|old kept|full.txt\n");
+}
+
+// A temporary file is taken for one left behind by a killed save only by
+// its name, ".<target>.<digits>.tmp", if it is a regular file of this user's
+// with no other name, and if no writer holds its lock. Nothing else in the
+// folder is touched.
+TEST(AtomicSaveTest, OnlyTemporaryFilesLeftBehindOfTheTargetAreRemoved) {
+  TempFolder folder;
+  const std::string path = folder / "name.txt";
+  WriteBytes(path, kOld);
+  struct Entry {
+    const char* name;
+    bool removed;
+  };
+  const Entry files[] = {
+      {".name.txt.123.tmp", true},
+      {".name.txt.0.tmp", true},
+      {".name.txt.98765432109876543210.tmp", true},
+      {".name.txt.123.tmp.bak", false},
+      {".othername.txt.123.tmp", false},
+      {".nAme.txt.123.tmp", false},
+      {".name.txt.1.123.tmp", false},  // of "name.txt.1"
+      {".name.txt..tmp", false},
+      {".name.txt.12a.tmp", false},
+      {".name.txt.-1.tmp", false},
+      {".name.txt.1.tmp.tmp", false},
+      {".name.txt.123.TMP", false},
+      {".name.txt.123.tmp~", false},
+      {"..name.txt.123.tmp", false},
+      {"name.txt.123.tmp", false},
+      {".name.123.tmp", false},
+  };
+  std::vector<std::string> keptNames = {"name.txt"};
+  for (const Entry& e : files) {
+    WriteBytes(folder / e.name, "left\r\n");
+    if (!e.removed) keptNames.push_back(e.name);
+  }
+  // Named as left behind, but not regular files of this user's alone.
+  ASSERT_EQ(mkdir((folder / ".name.txt.20.tmp").c_str(), 0755), 0);
+  WriteBytes(folder / ".name.txt.20.tmp/inside", "x");
+  WriteBytes(folder / "victim.txt", "victim\r\n");
+  ASSERT_EQ(symlink("victim.txt", (folder / ".name.txt.21.tmp").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder / ".name.txt.22.tmp").c_str(), 0644), 0);
+  WriteBytes(folder / ".name.txt.23.tmp", "linked\r\n");
+  ASSERT_EQ(link((folder / ".name.txt.23.tmp").c_str(), (folder / "hard link.txt").c_str()), 0);
+  keptNames.insert(keptNames.end(), {".name.txt.20.tmp", "victim.txt", ".name.txt.21.tmp",
+                                     ".name.txt.22.tmp", ".name.txt.23.tmp", "hard link.txt"});
+  if (geteuid() == 0) {
+    WriteBytes(folder / ".name.txt.24.tmp", "nobody's\r\n");
+    ASSERT_EQ(chown((folder / ".name.txt.24.tmp").c_str(), 65534, 65534), 0);
+    keptNames.push_back(".name.txt.24.tmp");
+  }
+  // One that a writer still holds: a child holds its lock until the test ends.
+  WriteBytes(folder / ".name.txt.25.tmp", "held\r\n");
+  keptNames.push_back(".name.txt.25.tmp");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(release[1]);
+    const int fd = open((folder / ".name.txt.25.tmp").c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    ssize_t ignored = write(ready[1], locked ? "l" : "-", 1);
+    char byte;
+    ignored = read(release[0], &byte, 1);
+    (void)ignored;
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(byte, 'l');
+
+  TTreeNodes outline;
+  TreeShape::Build(outline, "A\n\tB\n");
+  SaveToFile(outline, path);
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+
+  std::sort(keptNames.begin(), keptNames.end());
+  std::string expected;
+  for (const std::string& name : keptNames) expected += name + "\n";
+  EXPECT_EQ(folder.Listing(), expected);
+  EXPECT_EQ(ReadBytes(path), "A\r\n\tB\r\n");
+  EXPECT_EQ(ReadBytes(folder / "victim.txt"), "victim\r\n");
+  EXPECT_EQ(ReadBytes(folder / ".name.txt.25.tmp"), "held\r\n");
 }
 
 // The target is always a whole file: the old one or a new one, never a mix.

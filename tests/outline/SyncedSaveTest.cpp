@@ -124,6 +124,14 @@ std::string FirstTemporaryName(const std::string& text) {
   return "";
 }
 
+// The names in the target's folder other than the target's.
+std::vector<std::string> OthersIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename() != "saved.txt") names.push_back(entry.path().filename());
+  return names;
+}
+
 // A target in a folder of its own, the new outline and the log elsewhere.
 class SyncedSaveTest : public testing::Test {
  protected:
@@ -210,6 +218,49 @@ TEST_F(SyncedSaveTest, WrittenInPlaceAFailedFsyncPutsBackTheOldBytes) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Listing(), "saved.txt\n");
   }
+}
+
+// A writer killed once the whole new content is in its temporary file
+// leaves that file behind; the next save removes it.
+TEST_F(SyncedSaveTest, ATemporaryFileOfAKilledWriterIsRemovedByTheNextSave) {
+  WriteBytes(m_target, kOld);
+  Saver killed(m_source, m_target, m_log, {nullptr, true});
+  ASSERT_TRUE(killed.Stopped());
+  const std::vector<std::string> left = OthersIn(m_folder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(FirstTemporaryName(left[0]), left[0]);
+  EXPECT_TRUE(ReadBytes(m_folder + "/" + left[0]) == m_newBytes);
+  ASSERT_TRUE(killed.Killed());
+  EXPECT_EQ(OthersIn(m_folder), left);
+  EXPECT_TRUE(ReadBytes(m_target) == kOld);
+
+  TTreeNodes outline;
+  TreeShape::Build(outline, "next\n\tsave\n");
+  SaveToFile(outline, m_target);
+  EXPECT_EQ(Listing(), "saved.txt\n");
+  EXPECT_EQ(ReadBytes(m_target), "next\r\n\tsave\r\n");
+}
+
+// A save while another writer of the same target is at work leaves that
+// writer's temporary file alone, and the writer then ends its save.
+TEST_F(SyncedSaveTest, ATemporaryFileOfAWriterAtWorkIsLeftToIt) {
+  WriteBytes(m_target, kOld);
+  Saver working(m_source, m_target, m_log, {nullptr, true});
+  ASSERT_TRUE(working.Stopped());
+  const std::vector<std::string> held = OthersIn(m_folder);
+  ASSERT_EQ(held.size(), 1u);
+
+  TTreeNodes outline;
+  TreeShape::Build(outline, "meanwhile\n");
+  SaveToFile(outline, m_target);
+  EXPECT_EQ(ReadBytes(m_target), "meanwhile\r\n");
+  EXPECT_EQ(OthersIn(m_folder), held);
+  EXPECT_TRUE(ReadBytes(m_folder + "/" + held[0]) == m_newBytes);
+
+  working.Continue();
+  EXPECT_EQ(working.Result(), "saved");
+  EXPECT_TRUE(ReadBytes(m_target) == m_newBytes);
+  EXPECT_EQ(Listing(), "saved.txt\n");
 }
 
 }  // namespace

@@ -2,6 +2,15 @@
 // the target's folder, is flushed to the disk, and is renamed over the target
 // only when all of it is there. A failure on the way leaves the old file as it
 // was and removes the temporary file.
+//
+// A writer that is killed leaves its temporary file behind; the next save of
+// the same target removes it. A writer holds a lock on its temporary file
+// (flock) as long as it lives, and what is locked is not removed.
+//
+// A folder that takes no new files may still hold a file that this user may
+// write. Such a file is written in place: its old bytes are kept in memory,
+// and a failure on the way writes them back. That is not one step: a writer
+// killed half-way leaves a mix of the two.
 #pragma once
 
 #include <cstddef>
@@ -14,14 +23,16 @@ class AtomicFile {
  public:
   // Errors raise EOutlineError: "Cannot create file " + displayPath before
   // anything is written, "Cannot write file " + displayPath once the
-  // temporary file exists.
+  // temporary file exists. That includes a failed sync of the folder after
+  // the rename: the new file is in place then, but not known to last.
   explicit AtomicFile(std::string displayPath);
   ~AtomicFile();  // removes the temporary file unless Commit succeeded
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Resolves symbolic links, checks that an existing target may be written
-  // and creates the temporary file.
+  // Resolves symbolic links, checks that an existing target may be written,
+  // removes temporary files of the target left behind, and creates the
+  // temporary file, or else opens the target to be written in place.
   void Open(const std::string& path);
   // Buffered: data reaches the disk in large writes.
   void Write(std::string_view data) {
@@ -49,7 +60,8 @@ class AtomicFile {
     std::memcpy(out + size - 2, "\r\n", 2);
     m_used += size;
   }
-  // Flush, fsync, close and rename over the target.
+  // Flush, fsync, close, rename over the target and fsync its folder;
+  // written in place: flush, truncate to the new length and fsync.
   void Commit();
 
  private:
@@ -87,6 +99,10 @@ class AtomicFile {
   }
   void Flush();
   void WriteAll(const char* data, std::size_t size);
+  void OpenInPlace();
+  void PutBackOldBytes() noexcept;
+  void SyncFolder();
+  void ReleaseLock() noexcept;
   [[noreturn]] void FailCreate() const;
   [[noreturn]] void FailWrite();
   void Discard() noexcept;
@@ -95,6 +111,13 @@ class AtomicFile {
   std::string m_target;
   std::string m_temp;
   int m_fd = -1;
+  int m_lockFd = -1;  // the temporary file again, holding its lock
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
+  std::size_t m_written = 0;  // bytes handed to write()
+  // Written in place: the target's bytes before the save, and whether it has
+  // been changed since.
+  bool m_inPlace = false;
+  bool m_touched = false;
+  std::string m_oldBytes;
 };

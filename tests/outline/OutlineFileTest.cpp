@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "TreeShape.h"
@@ -191,6 +193,114 @@ TEST(WriteTest, WritesOneLinePerNodeWithTabsAndCrLf) {
   }
   EXPECT_EQ(folder.Listing(), "out.txt\n");
 }
+
+// The writer puts short lines together in a buffer of 256 KiB and writes
+// the others piece by piece; each case puts one line at or across a limit
+// of that: its depth, its length, the room left in the buffer when it comes.
+constexpr std::size_t kWriteBuffer = std::size_t{256} * 1024;
+constexpr std::size_t kAtTheStart = ~std::size_t{0};
+
+struct LineCase {
+  const char* name;
+  std::size_t depth;
+  std::size_t length;  // of the text
+  std::size_t room;    // left in the buffer where the line starts, or kAtTheStart
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+// Where a case gives the room, its line of depth 2 and 40 bytes takes 44
+// bytes with the CR LF.
+const LineCase kLines[] = {
+    {"depth 8 text 64", 8, 64, kAtTheStart},
+    {"depth 9 text 64", 9, 64, kAtTheStart},
+    {"depth 8 text 65", 8, 65, kAtTheStart},
+    {"depth 9 text 65", 9, 65, kAtTheStart},
+    {"depth 0 text 65", 0, 65, kAtTheStart},
+    {"depth 9 empty text", 9, 0, kAtTheStart},
+    {"depth 40 text 10", 40, 10, kAtTheStart},
+    {"room for the line and 16 more", 2, 40, 44 + 16},
+    {"room for the line and 15 more", 2, 40, 44 + 15},
+    {"room for the line exactly", 2, 40, 44},
+    {"room for all but the LF", 2, 40, 43},
+    {"room for all but the line end", 2, 40, 42},
+    {"room for some of the text", 2, 40, 22},
+    {"room for one tab", 2, 40, 1},
+    {"a full buffer", 2, 40, 0},
+    {"a short line in the last bytes", 0, 1, 3},
+    {"tabs of a depth 12 line across", 12, 64, 5},
+    {"text 65 across", 0, 65, 30},
+    {"text of the buffer less one", 3, kWriteBuffer - 1, kAtTheStart},
+    {"text of the buffer", 3, kWriteBuffer, kAtTheStart},
+    {"text longer than the buffer", 9, 300000, kAtTheStart},
+    {"text longer than the buffer after others", 1, 300000, 100},
+    {"text of two buffers and more", 0, 2 * kWriteBuffer + 3, 7},
+};
+
+class WriteLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(WriteLineTest, EveryLineIsItsTabsTextAndCrLf) {
+  const LineCase& c = GetParam();
+  struct Line {
+    std::size_t depth;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  std::size_t bytes = 0;
+  auto add = [&](std::size_t depth, std::size_t length) {
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < length; ++i)
+      text[i] = static_cast<char>('!' + (lines.size() * 7 + i) % 90);
+    bytes += depth + length + 2;
+    lines.push_back({depth, std::move(text)});
+  };
+  // Parents for the line, then siblings before it until the room left is
+  // the one asked for; lines after it at its depth and at the root.
+  for (std::size_t depth = 0; depth < c.depth; ++depth) add(depth, 1);
+  if (c.room != kAtTheStart) {
+    ASSERT_LE(bytes + c.room, kWriteBuffer);
+    for (std::size_t fill = kWriteBuffer - c.room - bytes; fill > 0;) {
+      const std::size_t least = c.depth + 2, most = c.depth + 66;
+      ASSERT_GE(fill, least);
+      const std::size_t size = fill <= most ? fill : std::min(most, fill - least);
+      add(c.depth, size - least);
+      fill -= size;
+    }
+    ASSERT_EQ(bytes, kWriteBuffer - c.room);
+  }
+  add(c.depth, c.length);
+  add(c.depth, 3);
+  add(0, 64);
+  add(0, 0);
+
+  TTreeNodes outline;
+  std::vector<TTreeNode*> parents;
+  std::string expected;
+  for (const Line& line : lines) {
+    parents.resize(line.depth);
+    parents.push_back(outline.AddChild(line.depth ? parents.back() : nullptr, line.text));
+    expected += std::string(line.depth, '\t') + line.text + "\r\n";
+  }
+  TempFolder folder;
+  const std::string path = folder / "lines.txt";
+  SaveToFile(outline, path);
+  const std::string written = ReadBytes(path);
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(written.begin(), written.begin() + std::min(written.size(), expected.size()),
+                    expected.begin())
+          .first -
+      written.begin());
+  EXPECT_TRUE(written == expected) << written.size() << " bytes written, " << expected.size()
+                                   << " expected; the first " << same << " are the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WriteLineTest, testing::ValuesIn(kLines),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
 
 TEST(WriteErrorsTest, AFileThatCannotBeCreatedRaisesWithThePathUnchanged) {
   TempFolder folder;

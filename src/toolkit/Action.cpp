@@ -54,7 +54,10 @@ int VkOfQtKey(int key) {
 }
 
 // The Latin letter on a physical key, from the X11 (evdev) key code, for a
-// key press that a non-Latin layout turned into another letter.
+// key press that a non-Latin layout turned into another letter. Qt's xcb
+// platform gives the Latin key itself only with Ctrl held and only when a
+// Latin layout is loaded beside the other one; with the Russian layout alone,
+// and with Alt in any layout, the key is the Cyrillic letter.
 int LatinLetterOfScanCode(quint32 scanCode) {
   struct TRow {
     quint32 first;

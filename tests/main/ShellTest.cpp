@@ -235,6 +235,20 @@ void ShellTest::statusBarClickInvokesStatusAction() {
   QCOMPARE(runs, 1);
 }
 
+namespace {
+
+// Moves the pointer onto a control and asks for its tooltip, as resting the
+// pointer there does.
+void PointAtWithTooltip(QWidget* control) {
+  const QPoint centre = control->rect().center();
+  QCursor::setPos(control->mapToGlobal(centre));
+  SpinEventLoop();
+  QHelpEvent help(QEvent::ToolTip, centre, control->mapToGlobal(centre));
+  QApplication::sendEvent(control, &help);
+}
+
+}  // namespace
+
 void ShellTest::hintsAndTooltipsOfToolButtons() {
   TWindow w;
   auto button = [&](TAction* a) {
@@ -244,12 +258,8 @@ void ShellTest::hintsAndTooltipsOfToolButtons() {
   };
   QToolButton* open = button(w->actFileOpen);
   QToolButton* fileNew = button(w->actFileNew);
-  QCursor::setPos(open->mapToGlobal(open->rect().center()));
-  SpinEventLoop();
+  PointAtWithTooltip(open);
   QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Открыть"));
-  QHelpEvent atOpen(QEvent::ToolTip, open->rect().center(),
-                    open->mapToGlobal(open->rect().center()));
-  QApplication::sendEvent(open, &atOpen);
   QTRY_VERIFY(QToolTip::isVisible());
   QCOMPARE(QToolTip::text(), QStringLiteral("Открыть (Ctrl+O)"));
   QCursor::setPos(fileNew->mapToGlobal(fileNew->rect().center()));
@@ -332,12 +342,8 @@ void ShellTest::hintClearedWhereThereIsNoControl() {
       std::find_if(places.begin(), places.end(), [&](const TPlace& p) { return p.name == place; });
   QVERIFY(to != places.end());
 
-  QCursor::setPos(open->mapToGlobal(open->rect().center()));
-  SpinEventLoop();
+  PointAtWithTooltip(open);
   QCOMPARE(w->StatusBar1->PanelText(0), QStringLiteral("Открыть"));
-  QHelpEvent atOpen(QEvent::ToolTip, open->rect().center(),
-                    open->mapToGlobal(open->rect().center()));
-  QApplication::sendEvent(open, &atOpen);
   QTRY_VERIFY(QToolTip::isVisible());
   int leaves = 0;
   TEventCounter counter(open, QEvent::Leave, leaves);

@@ -136,6 +136,22 @@ TEST(AtomicSaveTest, ASymbolicLinkKeepsPointingAtTheFileThatIsReplaced) {
 
 // Saves a one-node outline to path from a child process without root's
 // rights, which would pass over the permission bits; the save's message.
+constexpr bool kAsOrdinaryUser = true;
+
+// Saves about 1 MB to path in a child process whose files may not grow past
+// 200,000 bytes; gives back what the save raised.
+std::string SaveOverTheFileSizeLimit(const std::string& path, bool asOrdinaryUser) {
+  return InChild([&] {
+    if (asOrdinaryUser && !BecomeOrdinaryUser()) return std::string("(cannot drop root)");
+    TTreeNodes outline;
+    FillOutline(outline, 40000, 'n');
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {200000, 200000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
+    return SaveMessage(outline, path);
+  });
+}
+
 std::string SaveAsOrdinaryUser(const std::string& path) {
   return InChild([&] {
     if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
@@ -257,15 +273,7 @@ TEST(AtomicSaveTest, AWriteInPlaceStoppedByTheFileSizeLimitPutsBackTheOldBytes) 
     chmod(path.c_str(), 0666);
     const ino_t inode = InodeOf(path);
     chmod(folder.Path().c_str(), 0555);
-    const std::string result = InChild([&] {
-      if (!BecomeOrdinaryUser()) return std::string("(cannot drop root)");
-      TTreeNodes outline;
-      FillOutline(outline, 40000, 'n');  // about 1 MB
-      signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit = {200000, 200000};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
-      return SaveMessage(outline, path);
-    });
+    const std::string result = SaveOverTheFileSizeLimit(path, kAsOrdinaryUser);
     EXPECT_EQ(result, "Cannot write file " + path);
     EXPECT_TRUE(ReadBytes(path) == old) << "the old bytes are not back";
     EXPECT_EQ(InodeOf(path), inode);
@@ -277,14 +285,7 @@ TEST(AtomicSaveTest, AWriteStoppedByTheFileSizeLimitKeepsTheOldFile) {
   TempFolder folder;
   const std::string path = folder / "limited.txt";
   WriteBytes(path, kOld);
-  const std::string result = InChild([&] {
-    TTreeNodes outline;
-    FillOutline(outline, 40000, 'n');  // about 1 MB
-    signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit = {200000, 200000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("(no limit)");
-    return SaveMessage(outline, path);
-  });
+  const std::string result = SaveOverTheFileSizeLimit(path, !kAsOrdinaryUser);
   EXPECT_EQ(result, "Cannot write file " + path);
   EXPECT_TRUE(ReadBytes(path) == kOld) << "the old file changed";
   EXPECT_EQ(folder.Listing(), "limited.txt\n");

@@ -86,20 +86,19 @@ run_window_accessible() {
 
 long_kinds=(letter cyrillic random words)
 
-echo "== $window (xcb, openbox)"
-run_window "$@"
-if [[ $# -eq 0 ]]; then
+# run_all RUNNER LABEL [ARGS...]: the benchmark with the arguments, then,
+# without any, each kind of 200 MB line in a process of its own.
+run_all() {
+  local runner=$1 label=$2
+  shift 2
+  echo "== $window ($label)"
+  "$runner" "$@"
+  [[ $# -eq 0 ]] || return 0
   for kind in "${long_kinds[@]}"; do
-    echo "== $window (xcb, openbox): one 200 MB line, $kind"
-    run_window --benchmark_filter="LongLine/$kind/"
+    echo "== $window ($label): one 200 MB line, $kind"
+    "$runner" --benchmark_filter="LongLine/$kind/"
   done
-fi
+}
 
-echo "== $window (xcb, openbox, accessibility bus)"
-run_window_accessible "$@"
-if [[ $# -eq 0 ]]; then
-  for kind in "${long_kinds[@]}"; do
-    echo "== $window (xcb, openbox, accessibility bus): one 200 MB line, $kind"
-    run_window_accessible --benchmark_filter="LongLine/$kind/"
-  done
-fi
+run_all run_window "xcb, openbox" "$@"
+run_all run_window_accessible "xcb, openbox, accessibility bus" "$@"

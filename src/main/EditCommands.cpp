@@ -40,10 +40,10 @@ void TfrmMain::actNewSubnodeExecute(QObject*) {
 }
 
 // Only opens the editor; the idle pass counts the rename as a change.
-// A command whose shortcut is pressed while the editor is open finds the
-// typed text already taken, as Enter would take it: the window's shortcut
-// dispatch closes the editor first, so the command (and a save it may run)
-// sees the label the user sees. Esc is the one way to drop the typing.
+// A command chosen while the editor is open finds the typed text already
+// taken, as Enter would take it: every action closes the editor before it
+// runs (frmMain sets OnBeforeExecute), so the command (and a save it may
+// run) sees the label the user sees. Esc is the one way to drop the typing.
 // A label too long for the line editor is kept as it is, and the user told.
 void TfrmMain::actRenameExecute(QObject*) {
   TTreeNode* node = TreeView->GetSelection();

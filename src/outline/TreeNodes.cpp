@@ -94,8 +94,10 @@ void TTreeNode::Expand(bool recurse) {
     owner.SetExpanded(this, true);
     return;
   }
+  owner.Notify([this](TTreeObserver* o) { o->BranchAboutToChange(this); });
   for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
     owner.SetExpanded(node, true);
+  owner.Notify([this](TTreeObserver* o) { o->BranchChanged(this); });
 }
 
 void TTreeNode::Collapse(bool recurse) {
@@ -104,8 +106,10 @@ void TTreeNode::Collapse(bool recurse) {
     owner.SetExpanded(this, false);
     return;
   }
+  owner.Notify([this](TTreeObserver* o) { o->BranchAboutToChange(this); });
   for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
     owner.SetExpanded(node, false);
+  owner.Notify([this](TTreeObserver* o) { o->BranchChanged(this); });
 }
 
 void TTreeNode::SetSelected(bool selected) {
@@ -426,12 +430,14 @@ void TTreeNodes::Clear() {
 
 void TTreeNodes::SetExpanded(TTreeNode* node, bool expanded) {
   if (node->m_childCount == 0 || node->m_expanded == expanded) return;
+  Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
   node->m_expanded = expanded;
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
 }
 
 void TTreeNodes::ClearExpanded(TTreeNode* node) {
   if (!node->m_expanded) return;
+  Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
   node->m_expanded = false;
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
 }

@@ -69,6 +69,9 @@ class TTreeObserver {
   virtual void NodeMoved(TTreeNode* node) = 0;
   virtual void TextChanged(TTreeNode* node) = 0;
   virtual void ExpandedChanged(TTreeNode* node) = 0;
+  virtual void ExpandedAboutToChange(TTreeNode*) {}
+  virtual void BranchAboutToChange(TTreeNode*) {}
+  virtual void BranchChanged(TTreeNode*) {}
   virtual void SelectionChanged(TTreeNode* previous, TTreeNode* current) = 0;
   virtual void AboutToBeCleared() = 0;
   virtual void Cleared() = 0;

@@ -1,7 +1,8 @@
 #include "toolkit/TreeView.h"
 
 #include <QApplication>
-#include <QHeaderView>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,7 +15,7 @@
 #include <QTimer>
 
 #include "outline/OutlineFile.h"
-#include "toolkit/OutlineModel.h"
+#include "toolkit/OutlineRows.h"
 #include "toolkit/TreeViewDelegate.h"
 
 namespace {
@@ -62,7 +63,7 @@ class TUntintedIconEngine : public QIconEngine {
 
 struct TTreeView::Private {
   TTreeNodes nodes;  // outlives the model, which observes it
-  std::unique_ptr<TOutlineModel> model;
+  std::unique_ptr<TOutlineRowsModel> model;
   TTreeViewDelegate* delegate = nullptr;
   std::vector<QIcon> images;
   QPointer<QMenu> popupMenu;
@@ -75,10 +76,17 @@ struct TTreeView::Private {
   bool inFocusIn = false;
   bool loading = false;  // the outline is being replaced from a file
   bool loadReplacedOutline = false;
+  int indentation = 19;
+  // Measured when first needed after a change of font or style.
+  mutable int rowHeight = 0;
+  // The label column, measured over the rows in sight before the next paint.
+  mutable int labelWidth = 0;
+  mutable bool layoutPending = true;
+  QTimer layoutTimer;
 };
 
-TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Private>()) {
-  d->model = std::make_unique<TOutlineModel>(d->nodes);
+TTreeView::TTreeView(QWidget* parent) : QAbstractItemView(parent), d(std::make_unique<Private>()) {
+  d->model = std::make_unique<TOutlineRowsModel>(d->nodes);
   d->delegate = new TTreeViewDelegate(this);
   setItemDelegate(d->delegate);
   setModel(d->model.get());
@@ -86,24 +94,19 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Pr
   auto* style = new TTreeViewStyle;
   style->setParent(this);
   setStyle(style);
-  setHeaderHidden(true);
-  header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  // The label column is as wide as the rows in sight need, measured again
-  // whenever other rows come into sight: measuring rows out of sight would
-  // cost a text layout per row at every change of a large outline.
-  header()->setResizeContentsPrecision(0);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TTreeView::FitLabelColumn);
   setTextElideMode(Qt::ElideNone);  // labels stay whole; the view scrolls
-  setUniformRowHeights(true);
-  setIndentation(19);
-  setRootIsDecorated(true);
-  setAnimated(false);
   setIconSize(QSize(16, 16));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);  // one column: the label
   setEditTriggers(QAbstractItemView::NoEditTriggers);    // editing starts in EditText only
   setContextMenuPolicy(Qt::PreventContextMenu);          // the menu opens on release
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setAutoScroll(false);  // a drag does not select, so it does not scroll either
+
+  d->layoutTimer.setSingleShot(true);
+  d->layoutTimer.setInterval(0);
+  connect(&d->layoutTimer, &QTimer::timeout, this, [this] { DoLayout(); });
 
   d->model->Decoration = [this](TTreeNode* node) -> QIcon {
     if (OnGetImageIndex) OnGetImageIndex(this, node);
@@ -132,15 +135,10 @@ TTreeView::TTreeView(QWidget* parent) : QTreeView(parent), d(std::make_unique<Pr
     if (node && node->GetSelected() && !IsEditing()) EditText(node);
   });
 
-  connect(d->model.get(), &TOutlineModel::NodeExpandedChanged, this,
-          &TTreeView::OnTreeExpandedChanged);
-  connect(d->model.get(), &TOutlineModel::NodeSelectionChanged, this,
+  connect(d->model.get(), &TOutlineRowsModel::NodeSelectionChanged, this,
           [this](TTreeNode*, TTreeNode* current) { OnTreeSelectionChanged(current); });
-  connect(d->model.get(), &QAbstractItemModel::modelReset, this, &TTreeView::SyncFromTree);
-  connect(this, &QTreeView::expanded, this,
-          [this](const QModelIndex& index) { OnViewExpanded(index, true); });
-  connect(this, &QTreeView::collapsed, this,
-          [this](const QModelIndex& index) { OnViewExpanded(index, false); });
+  connect(d->model.get(), &QAbstractItemModel::rowsRemoved, this, &TTreeView::OnRowsChanged);
+  connect(d->model.get(), &QAbstractItemModel::rowsMoved, this, &TTreeView::OnRowsChanged);
 }
 
 TTreeView::~TTreeView() {
@@ -151,12 +149,10 @@ TTreeView::~TTreeView() {
 // --- The outline ----------------------------------------------------------
 
 TTreeNodes& TTreeView::Items() noexcept { return d->nodes; }
-TOutlineModel* TTreeView::OutlineModel() const noexcept { return d->model.get(); }
+TOutlineRowsModel* TTreeView::OutlineModel() const noexcept { return d->model.get(); }
 TTreeNode* TTreeView::GetSelection() const noexcept { return d->nodes.GetSelection(); }
 
-TTreeNode* TTreeView::NodeAt(const QModelIndex& index) const {
-  return index.model() == d->model.get() ? d->model->NodeAt(index) : nullptr;
-}
+TTreeNode* TTreeView::NodeAt(const QModelIndex& index) const { return d->model->NodeAt(index); }
 
 QModelIndex TTreeView::IndexOf(const TTreeNode* node) const { return d->model->IndexOf(node); }
 
@@ -198,51 +194,66 @@ TTextEncoding TTreeView::Encoding() const noexcept { return d->model->Encoding()
 
 void TTreeView::SetEncoding(TTextEncoding encoding) { d->model->SetEncoding(encoding); }
 
-// --- Expanded flags and selection, mirrored both ways ---------------------
+// --- Expanded flags and selection -----------------------------------------
 
-void TTreeView::OnTreeExpandedChanged(TTreeNode* node) {
-  const QModelIndex index = IndexOf(node);
-  if (isExpanded(index) == node->GetExpanded()) return;  // the view's own change
-  // With a layout pending, expand and collapse only record the flag, so a
-  // whole branch changing costs one layout instead of one per node.
-  scheduleDelayedItemsLayout();
-  if (node->GetExpanded())
-    expand(index);
-  else
-    collapse(index);
+int TTreeView::indentation() const noexcept { return d->indentation; }
+
+void TTreeView::setIndentation(int pixels) {
+  d->indentation = pixels;
+  ScheduleLayout();
 }
 
-void TTreeView::OnViewExpanded(const QModelIndex& index, bool expanded) {
+bool TTreeView::isExpanded(const QModelIndex& index) const {
+  const TTreeNode* node = NodeAt(index);
+  return node && node->GetExpanded() && node->GetChildren();
+}
+
+void TTreeView::expand(const QModelIndex& index) {
+  if (TTreeNode* node = NodeAt(index)) node->Expand(false);
+}
+
+void TTreeView::collapse(const QModelIndex& index) {
   TTreeNode* node = NodeAt(index);
-  if (!node || node->GetExpanded() == expanded) return;  // the outline's own change
-  if (expanded) {
-    node->Expand(false);
-    return;
-  }
-  node->Collapse(false);
+  if (!node || !isExpanded(index)) return;
   // The selection does not stay hidden inside a branch the user closes.
   TTreeNode* selected = d->nodes.GetSelection();
-  if (selected && selected->HasAsParent(node)) node->SetSelected(true);
+  const bool hidesSelection = selected && selected->HasAsParent(node);
+  node->Collapse(false);
+  if (hidesSelection) node->SetSelected(true);
 }
 
 void TTreeView::OnTreeSelectionChanged(TTreeNode* current) {
   QItemSelectionModel* selection = selectionModel();
-  if (!current) {
+  const QModelIndex index = IndexOf(current);
+  if (!index.isValid()) {
     if (currentIndex().isValid() || selection->hasSelection()) selection->clear();
     return;
   }
-  const QModelIndex index = IndexOf(current);
   if (currentIndex() != index || !selection->isSelected(index))
     selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
   scrollTo(index);
 }
 
+// Qt's current index follows the outline's selection through every change
+// of the rows: a selected node that went out of sight leaves none.
+void TTreeView::SyncCurrent() {
+  if (d->model->IsChanging()) return;
+  QItemSelectionModel* selection = selectionModel();
+  const QModelIndex index = IndexOf(d->nodes.GetSelection());
+  if (!index.isValid()) {
+    if (currentIndex().isValid() || selection->hasSelection()) selection->clear();
+    return;
+  }
+  if (currentIndex() != index || !selection->isSelected(index))
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
 void TTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QTreeView::currentChanged(current, previous);
+  QAbstractItemView::currentChanged(current, previous);
   d->editTimer.stop();
   TTreeNode* node = NodeAt(current);
   // During a change of the outline the outline decides the selection.
-  if (!node || d->model->IsChanging() || d->inFocusIn) return;
+  if (!node || !current.isValid() || d->model->IsChanging() || d->inFocusIn) return;
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   if (!node->GetSelected()) node->SetSelected(true);
@@ -257,14 +268,308 @@ QItemSelectionModel::SelectionFlags TTreeView::selectionCommand(const QModelInde
   return QItemSelectionModel::ClearAndSelect;
 }
 
-// Called after every rebuild of the model: the view's flags come from the
-// outline afresh.
+// Called after every rebuild of the rows.
 void TTreeView::SyncFromTree() {
-  scheduleDelayedItemsLayout();
+  d->rowHeight = 0;
+  UpdateScrollRanges();
+  ScheduleLayout();
   if (d->loading) return;
-  for (TTreeNode* node = d->nodes.GetFirstNode(); node; node = node->GetNext())
-    if (node->GetExpanded() && node->GetChildren()) expand(IndexOf(node));
   if (TTreeNode* selected = d->nodes.GetSelection()) OnTreeSelectionChanged(selected);
+}
+
+void TTreeView::reset() {
+  QAbstractItemView::reset();
+  if (model() == d->model.get()) SyncFromTree();
+}
+
+void TTreeView::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QAbstractItemView::rowsInserted(parent, start, end);
+  OnRowsChanged();
+}
+
+void TTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+  // Qt would make the row after the removed ones current; the outline
+  // decides where the selection goes, once the rows are gone.
+  const int current = currentIndex().row();
+  if (currentIndex().isValid() && current >= start && current <= end)
+    selectionModel()->clear();
+  QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TTreeView::OnRowsChanged() {
+  UpdateScrollRanges();
+  ScheduleLayout();
+  viewport()->update();
+  SyncCurrent();
+}
+
+void TTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                            const QList<int>& roles) {
+  QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+  if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) ScheduleLayout();
+  viewport()->update();
+}
+
+// --- Rows and their places ------------------------------------------------
+
+int TTreeView::RowHeight() const {
+  if (d->rowHeight > 0) return d->rowHeight;
+  if (model() != d->model.get()) return 1;  // being destroyed
+  // Rows are as tall as the first one, as the delegate measures it.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const QModelIndex first = d->model->index(0);
+  int height = 0;
+  if (first.isValid()) height = itemDelegate()->sizeHint(option, first).height();
+  height = std::max({height, option.fontMetrics.height(), iconSize().height()});
+  d->rowHeight = std::max(height, 1);
+  return d->rowHeight;
+}
+
+int TTreeView::FirstRow() const { return verticalScrollBar()->value(); }
+
+int TTreeView::RowsInSight() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int TTreeView::LabelLeft(const TTreeNode* node) const {
+  return (node->GetLevel() + 1) * d->indentation;
+}
+
+int TTreeView::horizontalOffset() const { return horizontalScrollBar()->value(); }
+
+int TTreeView::verticalOffset() const { return FirstRow() * RowHeight(); }
+
+bool TTreeView::isIndexHidden(const QModelIndex&) const { return false; }
+
+QRect TTreeView::visualRect(const QModelIndex& index) const {
+  const TTreeNode* node = NodeAt(index);
+  if (!node || !index.isValid()) return {};
+  DoLayout();
+  const int height = RowHeight();
+  const int left = LabelLeft(node);
+  const int width = std::max(d->labelWidth - left, 1);
+  return QRect(left - horizontalOffset(), (index.row() - FirstRow()) * height, width, height);
+}
+
+QModelIndex TTreeView::indexAt(const QPoint& point) const {
+  if (point.y() < 0) return {};
+  const int row = FirstRow() + point.y() / RowHeight();
+  if (row >= d->model->rowCount()) return {};
+  DoLayout();
+  const int x = point.x() + horizontalOffset();
+  if (x < 0 || x >= std::max(d->labelWidth, 1)) return {};
+  return d->model->index(row);
+}
+
+TTreeNode* TTreeView::ButtonAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  TTreeNode* node = NodeAt(index);
+  if (!node || !node->GetChildren()) return nullptr;
+  const int x = pos.x() + horizontalOffset();
+  const int left = LabelLeft(node);
+  return x >= left - d->indentation && x < left ? node : nullptr;
+}
+
+void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || index.model() != d->model.get()) return;
+  UpdateScrollRanges();
+  const int row = index.row();
+  const int first = FirstRow();
+  const int fit = RowsInSight();
+  int top = first;
+  switch (hint) {
+    case PositionAtTop:
+      top = row;
+      break;
+    case PositionAtBottom:
+      top = row - fit + 1;
+      break;
+    case PositionAtCenter:
+      top = row - fit / 2;
+      break;
+    case EnsureVisible:
+      if (row < first)
+        top = row;
+      else if (row >= first + fit)
+        top = row - fit + 1;
+      break;
+  }
+  verticalScrollBar()->setValue(top);
+
+  // Sideways, the label comes into sight as far as it fits.
+  DoLayout();
+  const QRect rect = visualRect(index);
+  QScrollBar* bar = horizontalScrollBar();
+  const int labelLeft = rect.left() + bar->value();
+  const int viewWidth = viewport()->width();
+  if (rect.left() < 0)
+    bar->setValue(labelLeft);
+  else if (rect.right() >= viewWidth)
+    bar->setValue(std::min(labelLeft, bar->value() + rect.right() - viewWidth + 1));
+}
+
+QModelIndex TTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+  const int rows = d->model->rowCount();
+  if (rows == 0) return {};
+  const QModelIndex current = currentIndex();
+  TTreeNode* node = NodeAt(current);
+  if (!current.isValid() || !node) return d->model->index(0);
+  const int row = current.row();
+  const bool descend =
+      style()->styleHint(QStyle::SH_ItemView_ArrowKeysNavigateIntoChildren, nullptr, this);
+  QScrollBar* sideways = horizontalScrollBar();
+  switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+      return d->model->index(std::max(row - 1, 0));
+    case MoveDown:
+    case MoveNext:
+      return d->model->index(std::min(row + 1, rows - 1));
+    case MoveHome:
+      return d->model->index(0);
+    case MoveEnd:
+      return d->model->index(rows - 1);
+    case MovePageUp:
+      return d->model->index(std::max(row - RowsInSight(), 0));
+    case MovePageDown:
+      return d->model->index(std::min(row + RowsInSight(), rows - 1));
+    case MoveLeft:
+      if (node->GetChildren() && node->GetExpanded()) {
+        collapse(current);
+        return currentIndex();
+      }
+      if (descend && node->GetParent()) return IndexOf(node->GetParent());
+      sideways->setValue(sideways->value() - sideways->singleStep());
+      return current;
+    case MoveRight:
+      if (node->GetChildren() && !node->GetExpanded()) {
+        node->Expand(false);
+        return currentIndex();
+      }
+      if (descend && node->GetChildren()) return d->model->index(row + 1);
+      sideways->setValue(sideways->value() + sideways->singleStep());
+      return current;
+  }
+  return current;
+}
+
+void TTreeView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+  const QModelIndex index = indexAt(rect.topLeft());
+  if (index.isValid()) selectionModel()->select(index, command);
+}
+
+QRegion TTreeView::visualRegionForSelection(const QItemSelection& selection) const {
+  QRegion region;
+  for (const QModelIndex& index : selection.indexes()) region += visualRect(index);
+  return region;
+}
+
+// --- Layout ---------------------------------------------------------------
+
+void TTreeView::ScheduleLayout() {
+  d->layoutPending = true;
+  d->layoutTimer.start();
+}
+
+void TTreeView::UpdateScrollRanges() {
+  const int rows = d->model->rowCount();
+  const int fit = RowsInSight();
+  QScrollBar* bar = verticalScrollBar();
+  bar->setSingleStep(1);
+  bar->setPageStep(fit);
+  bar->setRange(0, std::max(0, rows - fit));
+}
+
+// Measures the rows in sight: the label column as wide as the widest of
+// them needs. Only these rows are ever measured, so a change of a large
+// outline costs what the screen shows.
+void TTreeView::DoLayout() const {
+  if (!d->layoutPending) return;
+  d->layoutPending = false;
+  auto* self = const_cast<TTreeView*>(this);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int rows = d->model->rowCount();
+  const int first = FirstRow();
+  const int last = std::min(rows, first + RowsInSight() + 1);
+  int width = 0;
+  for (int row = first; row < last; ++row) {
+    const QModelIndex index = d->model->index(row);
+    const TTreeNode* node = NodeAt(index);
+    if (!node) continue;
+    width = std::max(width, LabelLeft(node) + itemDelegate()->sizeHint(option, index).width());
+  }
+  d->labelWidth = width;
+  QScrollBar* bar = horizontalScrollBar();
+  const int viewWidth = viewport()->width();
+  bar->setSingleStep(std::max(1, option.fontMetrics.averageCharWidth() * 2));
+  bar->setPageStep(viewWidth);
+  bar->setRange(0, std::max(0, width - viewWidth));
+  self->updateEditorGeometries();
+}
+
+void TTreeView::updateGeometries() {
+  UpdateScrollRanges();
+  ScheduleLayout();
+  QAbstractItemView::updateGeometries();
+}
+
+int TTreeView::columnWidth(int column) const {
+  if (column != 0) return 0;
+  DoLayout();
+  return d->labelWidth;
+}
+
+void TTreeView::resizeEvent(QResizeEvent* event) {
+  QAbstractItemView::resizeEvent(event);
+  UpdateScrollRanges();
+  ScheduleLayout();
+}
+
+void TTreeView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    d->rowHeight = 0;
+    UpdateScrollRanges();
+    ScheduleLayout();
+  }
+  QAbstractItemView::changeEvent(event);
+}
+
+void TTreeView::scrollContentsBy(int, int) {
+  // Other rows in sight: the label column is measured again.
+  ScheduleLayout();
+  updateEditorGeometries();
+  viewport()->update();
+}
+
+void TTreeView::paintEvent(QPaintEvent* event) {
+  DoLayout();
+  QPainter painter(viewport());
+  const int rows = d->model->rowCount();
+  const int height = RowHeight();
+  const int first = FirstRow();
+  const QRect area = event->rect();
+  const int from = first + std::max(0, area.top()) / height;
+  const int to = std::min(rows, first + area.bottom() / height + 1);
+  const QModelIndex current = currentIndex();
+  QItemSelectionModel* selection = selectionModel();
+  QStyleOptionViewItem base;
+  initViewItemOption(&base);
+  base.showDecorationSelected =
+      style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, this);
+  base.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+  for (int row = from; row < to; ++row) {
+    const QModelIndex index = d->model->index(row);
+    const TTreeNode* node = NodeAt(index);
+    if (!node) continue;
+    QStyleOptionViewItem option = base;
+    option.rect = visualRect(index);
+    if (selection->isSelected(index)) option.state |= QStyle::State_Selected;
+    if (hasFocus() && index == current) option.state |= QStyle::State_HasFocus;
+    option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Normal : QPalette::Disabled);
+    DrawBranches(&painter, QRect(-horizontalOffset(), option.rect.top(), LabelLeft(node), height),
+                 node);
+    itemDelegateForIndex(index)->paint(&painter, option, index);
+  }
 }
 
 // --- In-place label editing -----------------------------------------------
@@ -337,6 +642,19 @@ void TTreeView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    // The expand button opens or closes its node without selecting it.
+    if (TTreeNode* node = ButtonAt(pos)) {
+      setFocus(Qt::MouseFocusReason);
+      const QModelIndex index = IndexOf(node);
+      if (isExpanded(index))
+        collapse(index);
+      else
+        expand(index);
+      event->accept();
+      return;
+    }
+  }
   const QModelIndex index = indexAt(pos);
   if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
       index.isValid() && index == currentIndex() && selectionModel()->isSelected(index) &&
@@ -349,7 +667,7 @@ void TTreeView::mousePressEvent(QMouseEvent* event) {
       d->labelIndex = index;
     }
   }
-  QTreeView::mousePressEvent(event);
+  QAbstractItemView::mousePressEvent(event);
 }
 
 void TTreeView::mouseReleaseEvent(QMouseEvent* event) {
@@ -358,7 +676,7 @@ void TTreeView::mouseReleaseEvent(QMouseEvent* event) {
     ShowPopupMenu(event->globalPosition().toPoint());
     return;
   }
-  QTreeView::mouseReleaseEvent(event);
+  QAbstractItemView::mouseReleaseEvent(event);
   if (d->labelPressed && event->button() == Qt::LeftButton &&
       indexAt(event->position().toPoint()) == d->labelIndex)
     d->editTimer.start(QApplication::doubleClickInterval());
@@ -371,7 +689,7 @@ void TTreeView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QTreeView::mouseMoveEvent(event);
+  QAbstractItemView::mouseMoveEvent(event);
 }
 
 void TTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -381,7 +699,21 @@ void TTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QTreeView::mouseDoubleClickEvent(event);
+  const QPoint pos = event->position().toPoint();
+  // On the button a double click is two clicks.
+  if (event->button() != Qt::LeftButton || ButtonAt(pos)) {
+    mousePressEvent(event);
+    return;
+  }
+  const QPersistentModelIndex index = indexAt(pos);
+  if (!index.isValid()) return;
+  emit doubleClicked(index);
+  // A double click on a node opens or closes it.
+  if (!index.isValid()) return;
+  if (isExpanded(index))
+    collapse(index);
+  else
+    expand(index);
 }
 
 void TTreeView::keyPressEvent(QKeyEvent* event) {
@@ -394,14 +726,32 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QTreeView::keyPressEvent(event);
+  // The keypad's plus and minus open and close the current node, its star
+  // opens its whole branch.
+  const QModelIndex current = currentIndex();
+  if (TTreeNode* node = current.isValid() ? NodeAt(current) : nullptr) {
+    switch (event->key()) {
+      case Qt::Key_Asterisk:
+        node->Expand(true);
+        break;
+      case Qt::Key_Plus:
+        expand(current);
+        break;
+      case Qt::Key_Minus:
+        collapse(current);
+        break;
+      default:
+        break;
+    }
+  }
+  QAbstractItemView::keyPressEvent(event);
 }
 
 void TTreeView::focusInEvent(QFocusEvent* event) {
   // Qt's view makes the first row current when it gains the focus with none;
   // here gaining the focus selects nothing. The first arrow key does.
   d->inFocusIn = true;
-  QTreeView::focusInEvent(event);
+  QAbstractItemView::focusInEvent(event);
   d->inFocusIn = false;
   if (!d->nodes.GetSelection() && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
 }
@@ -423,7 +773,3 @@ void TTreeView::SetFontColor(const QColor& color) {
   p.setColor(QPalette::Text, color);
   setPalette(p);
 }
-
-// --- The label column -----------------------------------------------------
-
-void TTreeView::FitLabelColumn() { header()->resizeSections(QHeaderView::ResizeToContents); }

@@ -1,7 +1,8 @@
 // The tree view of the main window, bound to the outline. The view shows the
-// one outline (TTreeNodes) through TOutlineModel and holds no copy of it:
-// expanded flags and the selection live in the outline and are mirrored both
-// ways. The user selects with a left click or the arrow keys (gaining the
+// one outline (TTreeNodes) through TOutlineRowsModel, the outline's visible
+// rows, and holds no copy of it: expanded flags and the selection live in the
+// outline. Only the rows in sight are laid out, measured and drawn, whatever
+// the outline's size; nothing is kept per row. The user selects with a left click or the arrow keys (gaining the
 // focus selects nothing; a right click or a drag does not select), and
 // closing a branch that hides the selected node selects the branch. A click
 // on the label of the selected node opens the editor once the double-click
@@ -9,7 +10,7 @@
 #pragma once
 
 #include <QIcon>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,12 +20,12 @@
 #include "outline/TreeNodes.h"
 #include "toolkit/TextCodec.h"
 
-class TOutlineModel;
+class TOutlineRowsModel;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
 
-class TTreeView : public QTreeView {
+class TTreeView : public QAbstractItemView {
   Q_OBJECT
 
  public:
@@ -33,7 +34,7 @@ class TTreeView : public QTreeView {
 
   // --- The outline ---
   TTreeNodes& Items() noexcept;
-  TOutlineModel* OutlineModel() const noexcept;
+  TOutlineRowsModel* OutlineModel() const noexcept;
   TTreeNode* GetSelection() const noexcept;
   // The outline file operations of the view: replace the outline from a file
   // or write it out (errors as EOutlineError, with the user's messages).
@@ -92,9 +93,30 @@ class TTreeView : public QTreeView {
   QColor FontColor() const;
   void SetFontColor(const QColor& color);
 
-  // The view's node for an index and back.
+  // The view's node for an index and back. A node inside a collapsed
+  // branch has no row: its index is not valid but still names the node.
   TTreeNode* NodeAt(const QModelIndex& index) const;
   QModelIndex IndexOf(const TTreeNode* node) const;
+
+  // --- The tree's look and its branches ---
+  int indentation() const noexcept;
+  void setIndentation(int pixels);
+  bool rootIsDecorated() const noexcept { return true; }
+  bool uniformRowHeights() const noexcept { return true; }
+  // Whether the index's node shows its children.
+  bool isExpanded(const QModelIndex& index) const;
+  // As the user's click on the button: collapsing a branch that hides the
+  // selected node selects the branch.
+  void expand(const QModelIndex& index);
+  void collapse(const QModelIndex& index);
+  // The label column: as wide as the rows in sight need.
+  int columnWidth(int column) const;
+
+  // --- QAbstractItemView ---
+  QRect visualRect(const QModelIndex& index) const override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& point) const override;
+  void reset() override;
 
  signals:
   void EditingStarted();
@@ -110,16 +132,42 @@ class TTreeView : public QTreeView {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& index) const override;
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void updateGeometries() override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
 
  private:
-  void FitLabelColumn();  // the label column as wide as the rows in sight need
-  void OnTreeExpandedChanged(TTreeNode* node);
+  // --- Rows and their places ---
+  int RowHeight() const;
+  int FirstRow() const;      // the top row in sight
+  int RowsInSight() const;   // rows that fit whole
+  int LabelLeft(const TTreeNode* node) const;  // the label's x in content coordinates
+  // The node whose expand button's cell holds pos, if it has children.
+  TTreeNode* ButtonAt(const QPoint& pos) const;
+  void DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node) const;
+  // Layout of what depends on the rows in sight (the label column), done
+  // before the next paint.
+  void ScheduleLayout();
+  void DoLayout() const;
+  void UpdateScrollRanges();
   void OnTreeSelectionChanged(TTreeNode* current);
-  void OnViewExpanded(const QModelIndex& index, bool expanded);
+  void OnRowsChanged();
+  void SyncCurrent();
   void SyncFromTree();
   void ShowPopupMenu(const QPoint& globalPos);
   void EditorOpened(QLineEdit* editor);

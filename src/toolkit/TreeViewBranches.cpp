@@ -12,12 +12,8 @@ const QColor kLineColor(128, 128, 128);
 
 }  // namespace
 
-void TTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
-  TTreeNode* node = NodeAt(index);
-  if (!node || !rootIsDecorated() || isRightToLeft()) {
-    QTreeView::drawBranches(painter, rect, index);
-    return;
-  }
+// rect is the row's part left of its label.
+void TTreeView::DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node) const {
   const int indent = indentation();
   const int level = node->GetLevel();
   const int top = rect.top();
@@ -38,7 +34,7 @@ void TTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelI
 
   // The lines of the ancestors that have siblings still to come.
   int depth = level - 1;
-  for (TTreeNode* up = node->GetParent(); up; up = up->GetParent(), --depth)
+  for (const TTreeNode* up = node->GetParent(); up; up = up->GetParent(), --depth)
     if (up->getNextSibling()) vertical(centre(depth), top, bottom);
 
   // The node's own joint.

@@ -199,7 +199,6 @@ void MoveCommandsTest::moves() {
   TTreeNode* node = Select(selected);
   TTreeView* view = m_window->TreeView;
   QAbstractItemModel* model = view->model();
-  QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
   QSignalSpy reset(model, &QAbstractItemModel::modelReset);
 
   // A level down lists the node's siblings without the node.
@@ -215,9 +214,17 @@ void MoveCommandsTest::moves() {
   QCOMPARE(Shape(Items()), after);
   QVERIFY(m_window->FModified);
   QCOMPARE(view->GetSelection(), node);
-  // The view followed with a move, not a reset, and agrees with the outline.
+  // The view followed the move row by row, not with a reset, and its rows
+  // are the outline's visible nodes.
   QCOMPARE(reset.count(), 0);
-  QCOMPARE(moved.count(), 1);
+  QList<TTreeNode*> visible, rows;
+  for (TTreeNode* n = Items().GetFirstNode(); n; n = n->GetNext()) {
+    bool shown = true;
+    for (TTreeNode* up = n->GetParent(); up; up = up->GetParent()) shown = shown && up->GetExpanded();
+    if (shown) visible << n;
+  }
+  for (int row = 0; row < model->rowCount(); ++row) rows << view->NodeAt(model->index(row, 0));
+  QCOMPARE(rows, visible);
   const QModelIndex index = view->IndexOf(node);
   QCOMPARE(view->NodeAt(index), node);
   QCOMPARE(view->currentIndex(), index);

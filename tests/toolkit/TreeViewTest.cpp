@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <fstream>
 
-#include "toolkit/OutlineModel.h"
+#include "toolkit/OutlineRows.h"
 #include "toolkit/TreeView.h"
 #include "TreeViewTestSupport.h"
 
@@ -378,6 +378,7 @@ class TreeViewTest : public QObject {
     TTreeView& view = *w.view;
     view.SetEncoding(static_cast<TTextEncoding>(encoding));
     TTreeNode* node = w.N("B");
+    const int rows = view.OutlineModel()->rowCount();
     QSignalSpy started(&view, &TTreeView::EditingStarted);
     QSignalSpy ended(&view, &TTreeView::EditingEnded);
     view.EditText(node);
@@ -394,7 +395,9 @@ class TreeViewTest : public QObject {
     QTRY_VERIFY(!view.IsEditing());
     QCOMPARE(ended.count(), 1);
     QCOMPARE(QByteArray(node->Text().data(), static_cast<qsizetype>(node->Text().size())), bytes);
-    QCOMPARE(DumpModel(*view.OutlineModel()).count('\n'), 8);  // no node added or lost
+    // No node added or lost.
+    QCOMPARE(view.OutlineModel()->rowCount(), rows);
+    QCOMPARE(DumpOutline(view.Items()).count('\n'), 8);
   }
 
   void escapeDiscardsAndFocusLossTakes() {
@@ -628,6 +631,7 @@ class TreeViewTest : public QObject {
                                                                        : TTextEncoding::Utf8);
     view.LoadFromFile(path);
     QCOMPARE(static_cast<int>(view.Encoding()), encoding);
+    for (int i = 0; i < view.Items().RootCount(); ++i) view.Items().Root(i)->Expand(true);
     QCOMPARE(DumpModel(*view.OutlineModel()), shown);
     QVERIFY_THROWS_EXCEPTION(EOutlineError, view.LoadFromFile(path + ".missing"));
     QCOMPARE(static_cast<int>(view.Encoding()), encoding);  // a file not read changes nothing

@@ -8,6 +8,7 @@
 
 #include "outline/OutlineFile.h"
 #include "outline/TreeNodes.h"
+#include "toolkit/OutlineRows.h"
 
 // Replaces nodes with the outline in text ("A\n\tB\n").
 inline void LoadOutline(TTreeNodes& nodes, const std::string& text) {
@@ -26,16 +27,18 @@ inline TTreeNode* Find(const TTreeNodes& nodes, std::string_view text) {
   return nullptr;
 }
 
+// The model's rows as indented text: a tree model's by its nesting, the
+// flat model of visible rows by each row's level.
 inline void DumpModel(const QAbstractItemModel& model, const QModelIndex& parent, int level,
                       QString& out) {
   for (int row = 0; row < model.rowCount(parent); ++row) {
     const QModelIndex index = model.index(row, 0, parent);
-    out += QString(level, '\t') + index.data().toString() + '\n';
+    const QVariant depth = index.data(TOutlineRowsModel::LevelRole);
+    out += QString(depth.isValid() ? depth.toInt() : level, '\t') + index.data().toString() + '\n';
     DumpModel(model, index, level + 1, out);
   }
 }
 
-// The model's rows as indented text.
 inline QString DumpModel(const QAbstractItemModel& model) {
   QString out;
   DumpModel(model, {}, 0, out);

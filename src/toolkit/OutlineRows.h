@@ -1,29 +1,35 @@
-// An item model over the outline (TTreeNodes) for Qt's views. It holds no
-// copy of the outline: an index's internal pointer is its TTreeNode, and
-// every change of the outline arrives as one TTreeObserver call that becomes
-// the matching begin/end signal pair.
+// The outline's visible rows as a flat item model, for the tree view. A node
+// is on a row while every ancestor of it is expanded; the rows come in
+// outline order. The model holds no copy of the outline and nothing per row:
+// the outline answers which node is on a row and which row a node is on, and
+// an index's internal pointer is its TTreeNode. Every change of the outline
+// arrives as one TTreeObserver call that becomes the matching begin/end
+// signal pair over the rows it shows or hides; a whole branch expanded or
+// collapsed at once, a frozen batch and a replaced outline rebuild instead.
 #pragma once
 
-#include <QAbstractItemModel>
+#include <QAbstractListModel>
 #include <QIcon>
 #include <functional>
 
 #include "outline/TreeNodes.h"
 #include "toolkit/TextCodec.h"
 
-class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
+class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   Q_OBJECT
 
  public:
-  explicit TOutlineModel(TTreeNodes& nodes, QObject* parent = nullptr);
-  ~TOutlineModel() override;
+  explicit TOutlineRowsModel(TTreeNodes& nodes, QObject* parent = nullptr);
+  ~TOutlineRowsModel() override;
 
   TTreeNodes& Nodes() const noexcept { return m_nodes; }
   TTreeNode* NodeAt(const QModelIndex& index) const noexcept;
+  // The index of a node's row. A node inside a collapsed branch has no row:
+  // its index is not valid, but still names the node (NodeAt gives it back).
   QModelIndex IndexOf(const TTreeNode* node) const;
 
   // Node texts are decoded for display and edits encoded with this.
-  // Changing it resets the model.
+  // Changing it rebuilds the rows.
   TTextEncoding Encoding() const noexcept { return m_encoding; }
   void SetEncoding(TTextEncoding encoding);
 
@@ -41,12 +47,12 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   // The picture of a node, asked each time the node's DecorationRole is read.
   std::function<QIcon(TTreeNode* node)> Decoration;
 
+  // The depth of the row's node (0 for a root), as an int.
+  static constexpr int LevelRole = Qt::UserRole + 1;
+
   // --- QAbstractItemModel ---
-  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-  QModelIndex parent(const QModelIndex& child) const override;
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // EditRole takes the text exactly; false, with the node unchanged, when a
   // character of it has no byte in the encoding (or the outline has no room
@@ -56,8 +62,6 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
 
  signals:
   // The outline's expanded flag and selection, as the outline reports them.
-  // Expanded changes are not sent as dataChanged (a full expand of a branch
-  // would send one per node); a view repaints when it lays the rows out.
   void NodeExpandedChanged(TTreeNode* node);
   void NodeSelectionChanged(TTreeNode* previous, TTreeNode* current);
 
@@ -70,7 +74,10 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   void NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newIndex) override;
   void NodeMoved(TTreeNode* node) override;
   void TextChanged(TTreeNode* node) override;
+  void ExpandedAboutToChange(TTreeNode* node) override;
   void ExpandedChanged(TTreeNode* node) override;
+  void BranchAboutToChange(TTreeNode* top) override;
+  void BranchChanged(TTreeNode* top) override;
   void SelectionChanged(TTreeNode* previous, TTreeNode* current) override;
   void AboutToBeCleared() override;
   void Cleared() override;
@@ -81,12 +88,32 @@ class TOutlineModel : public QAbstractItemModel, private TTreeObserver {
   // that the end of the update closes: one rebuild for the whole batch.
   bool Frozen() const noexcept { return m_nodes.IsUpdating(); }
   void BeginFrozenReset();
+  void BeginReset();
+  void EndReset();
+  // Whether node shows its children (its own row aside).
+  static bool ShowsChildren(const TTreeNode* node) noexcept {
+    return node->GetExpanded() && node->GetChildren();
+  }
+  // The row where the index-th child of parent is shown (or would be), or
+  // -1 when parent's children are out of sight.
+  int ChildRow(const TTreeNode* parent, int index) const noexcept;
+  void RepaintRow(const TTreeNode* node);
+
+  // The pending begin call, closed by the outline's matching "done" call.
+  enum class Pending { None, Insert, Remove, Move, RowsChanged };
 
   TTreeNodes& m_nodes;
   TTextEncoding m_encoding = TTextEncoding::Utf8;
+  // The row count the views were last told: between a begin and its end
+  // the outline has moved on already.
+  int m_rows = 0;
+  int m_pendingRows = 0;  // rows the pending insert or remove adds or takes
+  Pending m_pending = Pending::None;
+  TTreeNode* m_pendingParent = nullptr;  // a parent whose button may change
+  int m_branchDepth = 0;  // inside BranchAboutToChange / BranchChanged
   bool m_resetting = false;    // between beginResetModel and endResetModel
   bool m_frozenReset = false;  // that reset lasts until UpdateEnded
-  bool m_moveAsReset = false;  // a move that beginMoveRows refused
+  bool m_branchReset = false;  // that reset lasts until BranchChanged
   bool m_changing = false;
   bool m_replacing = false;  // between BeginReplace and EndReplace
 };

@@ -4,7 +4,8 @@
 // their ratio:
 //   - Expand fully and Collapse fully of a root holding 500,000 nodes in a
 //     1,000,000-node outline, against Qt's QTreeView::expandRecursively and
-//     collapseAll on the same model, in a view of the same size;
+//     collapseAll over a plain model of the same outline, in a view of the
+//     same size;
 //   - a leaf moved among 1,000 siblings in the 1,000,000-node outline,
 //     against the same move in a 10,000-node outline;
 //   - a node with a 100,000-node subtree moved among the roots.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "Median.h"
+#include "PlainTreeModel.h"
 #include "main/frmMain.h"
 #include "outline/TreeNodes.h"
 #include "toolkit/TreeView.h"
@@ -31,13 +33,13 @@ using Clock = std::chrono::steady_clock;
 
 // Lets the view lay out and paint what changed, as the event loop would
 // before the user sees it.
-void Paint(QTreeView* view) {
+void Paint(QAbstractItemView* view) {
   QApplication::processEvents();
   view->viewport()->repaint();
 }
 
 template <class F>
-double TimeMs(QTreeView* view, F&& run) {
+double TimeMs(QAbstractItemView* view, F&& run) {
   const auto start = Clock::now();
   run();
   Paint(view);
@@ -119,20 +121,22 @@ void Report(benchmark::State& state, const char* ours, const std::vector<double>
 }
 
 // Expand fully, then Collapse fully, of the 500,000-node branch; then the
-// same with QTreeView's own calls in a plain view of the same model.
+// same with QTreeView's own calls in a plain view of the same outline.
 void BM_ExpandCollapseFully(benchmark::State& state) {
   TWindow& w = Large();
   TTreeView* view = w.View();
+  TPlainTreeModel model(view->Items());
   QTreeView plain;
-  plain.setModel(view->model());
-  plain.setHeaderHidden(view->isHeaderHidden());
+  plain.setModel(&model);
+  plain.setHeaderHidden(true);
+  plain.setUniformRowHeights(true);
   plain.setFont(view->font());
   plain.resize(view->size());
   plain.show();
   Paint(&plain);
   plain.expand(plain.model()->index(w.siblings->Index(), 0));
   Paint(&plain);
-  const QModelIndex branch = view->IndexOf(w.branch);
+  const QModelIndex branch = model.IndexOf(w.branch);
 
   std::vector<double> expand, collapse, qtExpand, qtCollapse;
   for (auto _ : state) {

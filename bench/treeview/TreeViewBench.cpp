@@ -1,17 +1,19 @@
 // The tree view over large outlines. The mirroring of expanded flags in bulk: Expand(true) and
 // Collapse(true) of a 500,000-node branch in the outline, shown by the view,
 // against the same flags changed with no view attached, and against Qt's own
-// bulk operation (expandRecursively / collapseAll) on the same model and view.
+// bulk operation (expandRecursively / collapseAll) in its tree view over a
+// plain model of the same outline.
 // Wall times include the layout and one paint (the event queue drained).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTreeView>
 #include <algorithm>
 #include <vector>
 
-#include "toolkit/OutlineModel.h"
+#include "PlainTreeModel.h"
 #include "toolkit/TreeView.h"
 
 namespace {
@@ -50,6 +52,15 @@ void BM_ExpandCollapseBranch(benchmark::State& state) {
   TTreeNode* root = BuildBranch(view.Items());
   TTreeNodes alone;
   TTreeNode* aloneRoot = BuildBranch(alone);
+  TTreeNodes plainNodes;
+  TTreeNode* plainRoot = BuildBranch(plainNodes);
+  TPlainTreeModel plainModel(plainNodes);
+  QTreeView plain;
+  plain.setHeaderHidden(true);
+  plain.setUniformRowHeights(true);
+  plain.setModel(&plainModel);
+  plain.resize(view.size());
+  plain.show();
   QApplication::processEvents();
 
   std::vector<double> expand, collapse, outlineExpand, outlineCollapse, qtExpand, qtCollapse;
@@ -58,11 +69,8 @@ void BM_ExpandCollapseBranch(benchmark::State& state) {
     collapse.push_back(TimeMs([&] { root->Collapse(true); }));
     outlineExpand.push_back(TimeMs([&] { aloneRoot->Expand(true); }));
     outlineCollapse.push_back(TimeMs([&] { aloneRoot->Collapse(true); }));
-    // Qt's bulk path changes the outline too (the mirror runs the other way).
-    qtExpand.push_back(TimeMs([&] { view.expandRecursively(view.IndexOf(root)); }));
-    qtCollapse.push_back(TimeMs([&] { view.collapseAll(); }));
-    if (root->GetExpanded()) root->Collapse(true);
-    QApplication::processEvents();
+    qtExpand.push_back(TimeMs([&] { plain.expandRecursively(plainModel.IndexOf(plainRoot)); }));
+    qtCollapse.push_back(TimeMs([&] { plain.collapseAll(); }));
     state.SetIterationTime(expand.back() / 1e3);
   }
   auto put = [&](const char* name, double value) { state.counters[name] = value; };

@@ -355,9 +355,13 @@ void Fail(benchmark::State& state, const std::string& message) {
 // --- The outline in the window --------------------------------------------------
 
 int g_loadedSize = 0;
+// KARMOLA_BENCH_EXPANDED=1: every command runs with the whole outline open
+// (Expand fully of the root) instead of the root alone.
+const bool g_fullyExpanded = qEnvironmentVariableIntValue("KARMOLA_BENCH_EXPANDED") == 1;
 
 // Reads the outline of size into the window as Open does, the root open
-// and selected, the document unmodified (not timed).
+// (or the whole outline, see above) and selected, the document unmodified
+// (not timed).
 void LoadOutline(int size) {
   const std::string path = OneRootOutlinePath(size);
   if (g_loadedSize != size) {
@@ -370,7 +374,7 @@ void LoadOutline(int size) {
   Gui([&] {
     g_window->FModified = false;
     if (Items().GetCount() != size) throw std::runtime_error("the outline is not the one read");
-    Root()->Expand(false);
+    Root()->Expand(g_fullyExpanded);
     Root()->SetSelected(true);
     View()->scrollToTop();
   });
@@ -826,6 +830,42 @@ void BM_ExpandCollapseFully(benchmark::State& state, int size) {
   Report(state, "collapse_fully", size, collapse);
 }
 
+// The whole program's resident memory per node with the outline open, the
+// root alone open and then the whole outline (no time taken).
+double ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024;
+  return 0;
+}
+
+void BM_Memory(benchmark::State& state, int size) {
+  LoadOutline(size);
+  double collapsed = 0, expanded = 0;
+  for (auto _ : state) {
+    Gui([] {
+      Root()->Collapse(true);
+      Root()->Expand(false);
+    });
+    Settle();
+    collapsed = ResidentBytes();
+    Gui([] { Root()->Expand(true); });
+    Settle();
+    expanded = ResidentBytes();
+    state.SetIterationTime(0.001);
+  }
+  Gui([] {
+    Root()->Collapse(true);
+    Root()->Expand(g_fullyExpanded);
+  });
+  state.counters["rss_bytes_per_node_root_open"] = collapsed / size;
+  state.counters["rss_bytes_per_node_all_open"] = expanded / size;
+  std::printf(
+      "resident memory with %d nodes: %.0f B per node with the root open, %.0f B per "
+      "node with every node open\n",
+      size, collapsed / size, expanded / size);
+}
+
 // End in the tree (to the last visible node), then Home.
 void BM_EndHome(benchmark::State& state, int size) {
   NoteAccessibility(state);
@@ -929,12 +969,14 @@ void RegisterAll(bool longLines) {
       {"LevelDown", BM_LevelDown},
       {"ExpandCollapseFully", BM_ExpandCollapseFully},
       {"EndHome", BM_EndHome},
+      {"Memory", BM_Memory},
   };
   // Every command at 10,000 nodes first: the baselines of the larger sizes.
   for (const int size : kSizes)
     for (const auto& [name, run] : commands)
-      Register(std::string(name) + "/" + std::to_string(size),
-               [run = run, size](benchmark::State& state) { run(state, size); });
+      if (run != BM_Memory || size == kSizes[2])
+        Register(std::string(name) + "/" + std::to_string(size),
+                 [run = run, size](benchmark::State& state) { run(state, size); });
   if (!longLines) return;
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,

@@ -194,8 +194,7 @@ void TOutlineRowsModel::NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent
   m_changing = true;
   if (from >= 0 && to >= 0) {
     // Rows that stay where they are, one level up or down, are repainted.
-    if ((to >= from && to <= from + rows) ||
-        !beginMoveRows({}, from, from + rows - 1, {}, to)) {
+    if ((to >= from && to <= from + rows) || !beginMoveRows({}, from, from + rows - 1, {}, to)) {
       m_pending = Pending::RowsChanged;
       return;
     }
@@ -245,7 +244,7 @@ void TOutlineRowsModel::TextChanged(TTreeNode* node) {
 }
 
 void TOutlineRowsModel::ExpandedAboutToChange(TTreeNode* node) {
-  if (m_branchDepth > 0) return;  // the branch's end rebuilds
+  if (m_branchDepth > 0) return;     // the branch's end rebuilds
   if (!node->GetChildren()) return;  // a flag that shows nothing yet
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;

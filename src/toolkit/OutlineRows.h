@@ -110,10 +110,10 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   int m_pendingRows = 0;  // rows the pending insert or remove adds or takes
   Pending m_pending = Pending::None;
   TTreeNode* m_pendingParent = nullptr;  // a parent whose button may change
-  int m_branchDepth = 0;  // inside BranchAboutToChange / BranchChanged
-  bool m_resetting = false;    // between beginResetModel and endResetModel
-  bool m_frozenReset = false;  // that reset lasts until UpdateEnded
-  bool m_branchReset = false;  // that reset lasts until BranchChanged
+  int m_branchDepth = 0;                 // inside BranchAboutToChange / BranchChanged
+  bool m_resetting = false;              // between beginResetModel and endResetModel
+  bool m_frozenReset = false;            // that reset lasts until UpdateEnded
+  bool m_branchReset = false;            // that reset lasts until BranchChanged
   bool m_changing = false;
   bool m_replacing = false;  // between BeginReplace and EndReplace
 };

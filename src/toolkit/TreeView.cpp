@@ -1,15 +1,15 @@
 #include "toolkit/TreeView.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QResizeEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -291,8 +291,7 @@ void TTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int e
   // Qt would make the row after the removed ones current; the outline
   // decides where the selection goes, once the rows are gone.
   const int current = currentIndex().row();
-  if (currentIndex().isValid() && current >= start && current <= end)
-    selectionModel()->clear();
+  if (currentIndex().isValid() && current >= start && current <= end) selectionModel()->clear();
   QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
 }
 

@@ -2,15 +2,14 @@
 // one outline (TTreeNodes) through TOutlineRowsModel, the outline's visible
 // rows, and holds no copy of it: expanded flags and the selection live in the
 // outline. Only the rows in sight are laid out, measured and drawn, whatever
-// the outline's size; nothing is kept per row. The user selects with a left click or the arrow keys (gaining the
-// focus selects nothing; a right click or a drag does not select), and
-// closing a branch that hides the selected node selects the branch. A click
-// on the label of the selected node opens the editor once the double-click
-// time has passed without a second click.
+// the outline's size; nothing is kept per row. The user selects with a left click or the arrow keys
+// (gaining the focus selects nothing; a right click or a drag does not select), and closing a
+// branch that hides the selected node selects the branch. A click on the label of the selected node
+// opens the editor once the double-click time has passed without a second click.
 #pragma once
 
-#include <QIcon>
 #include <QAbstractItemView>
+#include <QIcon>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -154,8 +153,8 @@ class TTreeView : public QAbstractItemView {
  private:
   // --- Rows and their places ---
   int RowHeight() const;
-  int FirstRow() const;      // the top row in sight
-  int RowsInSight() const;   // rows that fit whole
+  int FirstRow() const;                        // the top row in sight
+  int RowsInSight() const;                     // rows that fit whole
   int LabelLeft(const TTreeNode* node) const;  // the label's x in content coordinates
   // The node whose expand button's cell holds pos, if it has children.
   TTreeNode* ButtonAt(const QPoint& pos) const;

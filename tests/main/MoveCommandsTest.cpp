@@ -220,7 +220,8 @@ void MoveCommandsTest::moves() {
   QList<TTreeNode*> visible, rows;
   for (TTreeNode* n = Items().GetFirstNode(); n; n = n->GetNext()) {
     bool shown = true;
-    for (TTreeNode* up = n->GetParent(); up; up = up->GetParent()) shown = shown && up->GetExpanded();
+    for (TTreeNode* up = n->GetParent(); up; up = up->GetParent())
+      shown = shown && up->GetExpanded();
     if (shown) visible << n;
   }
   for (int row = 0; row < model->rowCount(); ++row) rows << view->NodeAt(model->index(row, 0));

@@ -10,8 +10,8 @@
 #include <map>
 #include <random>
 
-#include "toolkit/OutlineRows.h"
 #include "TreeViewTestSupport.h"
+#include "toolkit/OutlineRows.h"
 
 using Change = std::function<void(TTreeNodes&)>;
 Q_DECLARE_METATYPE(Change)
@@ -101,8 +101,7 @@ class OutlineRowsTest : public QObject {
         "add after middle sibling goes last", [](TTreeNodes& n) { n.Add(N(n, "A2"), "X"); },
         "A\n\tA1\n\t\tA1a\n\tA2\n\tA3\n\tX\nB\n\tB1\nC\n", "insert*1");
     row(
-        "first child of a leaf: out of sight",
-        [](TTreeNodes& n) { n.AddChild(N(n, "C"), "C1"); },
+        "first child of a leaf: out of sight", [](TTreeNodes& n) { n.AddChild(N(n, "C"), "C1"); },
         "A\n\tA1\n\t\tA1a\n\tA2\n\tA3\nB\n\tB1\nC\n\tC1\n", "");
     row(
         "child of a closed branch", [](TTreeNodes& n) { n.AddChild(N(n, "B"), "B2"); },
@@ -182,8 +181,7 @@ class OutlineRowsTest : public QObject {
     row(
         "open a whole branch", [](TTreeNodes& n) { N(n, "B")->Expand(true); }, same, "reset*1");
     row(
-        "close a whole branch", [](TTreeNodes& n) { N(n, "A")->Collapse(true); }, same,
-        "reset*1");
+        "close a whole branch", [](TTreeNodes& n) { N(n, "A")->Collapse(true); }, same, "reset*1");
     row(
         "open an open branch again", [](TTreeNodes& n) { N(n, "A")->Expand(true); }, same, "");
     row(

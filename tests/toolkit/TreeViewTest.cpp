@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "TreeViewTestSupport.h"
 #include "toolkit/OutlineRows.h"
 #include "toolkit/TreeView.h"
-#include "TreeViewTestSupport.h"
 
 namespace {
 

@@ -137,6 +137,9 @@ TTreeView::TTreeView(QWidget* parent) : QAbstractItemView(parent), d(std::make_u
 
   connect(d->model.get(), &TOutlineRowsModel::NodeSelectionChanged, this,
           [this](TTreeNode*, TTreeNode* current) { OnTreeSelectionChanged(current); });
+  // After Qt's own handlers, the selection model's reset among them: the
+  // view's current index and selection come from the outline afresh.
+  connect(d->model.get(), &QAbstractItemModel::modelReset, this, &TTreeView::SyncFromTree);
   connect(d->model.get(), &QAbstractItemModel::rowsRemoved, this, &TTreeView::OnRowsChanged);
   connect(d->model.get(), &QAbstractItemModel::rowsMoved, this, &TTreeView::OnRowsChanged);
 }
@@ -275,11 +278,6 @@ void TTreeView::SyncFromTree() {
   ScheduleLayout();
   if (d->loading) return;
   if (TTreeNode* selected = d->nodes.GetSelection()) OnTreeSelectionChanged(selected);
-}
-
-void TTreeView::reset() {
-  QAbstractItemView::reset();
-  if (model() == d->model.get()) SyncFromTree();
 }
 
 void TTreeView::rowsInserted(const QModelIndex& parent, int start, int end) {

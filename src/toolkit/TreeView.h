@@ -115,7 +115,6 @@ class TTreeView : public QAbstractItemView {
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
-  void reset() override;
 
  signals:
   void EditingStarted();

@@ -125,6 +125,26 @@ class TreeViewTest : public QObject {
     QCOMPARE(ExpandedMismatches(view), QStringList());
   }
 
+  // A whole branch opened or closed at once rebuilds the rows; the selected
+  // node stays current and highlighted, and the keys go on from it.
+  void wholeBranchKeepsTheSelection() {
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    view.setFocus();
+    w.N("A1")->SetSelected(true);
+    QTest::keyClick(&view, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QVERIFY(w.N("A1")->GetExpanded());
+    w.N("A")->Expand(true);
+    QCOMPARE(view.currentIndex(), view.IndexOf(w.N("A1")));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(w.N("A1"))));
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.GetSelection(), w.N("A1a"));
+    w.N("B")->Collapse(true);
+    QCOMPARE(view.currentIndex(), view.IndexOf(w.N("A1a")));
+    QVERIFY(view.selectionModel()->isSelected(view.IndexOf(w.N("A1a"))));
+  }
+
   void userExpandingChangesOutline() {
     Window w;
     QVERIFY(w.Show());

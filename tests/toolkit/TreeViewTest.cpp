@@ -125,6 +125,82 @@ class TreeViewTest : public QObject {
     QCOMPARE(ExpandedMismatches(view), QStringList());
   }
 
+  // The keys of the tree, each from a chosen node with A's branch open; the
+  // node it leaves selected and the nodes then open.
+  void keysMoveAndOpen_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("open");
+    const int none = Qt::NoModifier;
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("down into the branch") << "A" << int(Qt::Key_Down) << none << "A1"
+                                          << "A";
+    QTest::newRow("up out of it") << "A1" << int(Qt::Key_Up) << none << "A"
+                                  << "A";
+    QTest::newRow("down past a closed branch") << "A2" << int(Qt::Key_Down) << none << "B"
+                                               << "A";
+    QTest::newRow("up at the top stays") << "A" << int(Qt::Key_Up) << none << "A"
+                                         << "A";
+    QTest::newRow("home") << "B" << int(Qt::Key_Home) << none << "A"
+                          << "A";
+    QTest::newRow("end") << "A1" << int(Qt::Key_End) << none << "C"
+                         << "A";
+    QTest::newRow("page down to the last") << "A" << int(Qt::Key_PageDown) << none << "C"
+                                           << "A";
+    QTest::newRow("page up to the first") << "C" << int(Qt::Key_PageUp) << none << "A"
+                                          << "A";
+    QTest::newRow("left closes an open node") << "A" << int(Qt::Key_Left) << none << "A"
+                                              << "";
+    QTest::newRow("left goes to the parent") << "A2" << int(Qt::Key_Left) << none << "A"
+                                             << "A";
+    QTest::newRow("left on a closed root stays") << "B" << int(Qt::Key_Left) << none << "B"
+                                                 << "A";
+    QTest::newRow("right opens a closed node") << "B" << int(Qt::Key_Right) << none << "B"
+                                               << "A B";
+    QTest::newRow("right enters an open node") << "A" << int(Qt::Key_Right) << none << "A1"
+                                               << "A";
+    QTest::newRow("right on a leaf stays") << "C" << int(Qt::Key_Right) << none << "C"
+                                           << "A";
+    QTest::newRow("keypad plus") << "A1" << int(Qt::Key_Plus) << keypad << "A1"
+                                 << "A A1";
+    QTest::newRow("keypad minus") << "A" << int(Qt::Key_Minus) << keypad << "A"
+                                  << "";
+    QTest::newRow("keypad star opens the branch") << "B" << int(Qt::Key_Asterisk) << keypad << "B"
+                                                  << "A B";
+    QTest::newRow("typing the start of a label") << "A" << int(Qt::Key_C) << none << "C"
+                                                 << "A";
+    QTest::newRow("typing from inside a branch") << "A2" << int(Qt::Key_B) << none << "B"
+                                                 << "A";
+  }
+  void keysMoveAndOpen() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, selected);
+    QFETCH(QString, open);
+    Window w;
+    QVERIFY(w.Show());
+    TTreeView& view = *w.view;
+    w.N("A")->Expand(false);
+    w.N(qPrintable(from))->SetSelected(true);
+    view.setFocus();
+    QTest::keyClick(&view, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
+    TTreeNode* now = view.GetSelection();
+    QVERIFY(now);
+    QCOMPARE(QString::fromUtf8(now->Text().data(), static_cast<qsizetype>(now->Text().size())),
+             selected);
+    QCOMPARE(view.currentIndex(), view.IndexOf(now));
+    QStringList opened;
+    for (TTreeNode* node = view.Items().GetFirstNode(); node; node = node->GetNext())
+      if (node->GetExpanded() && node->GetChildren())
+        opened << QString::fromUtf8(node->Text().data(),
+                                    static_cast<qsizetype>(node->Text().size()));
+    QCOMPARE(opened.join(' '), open);
+    QCOMPARE(ExpandedMismatches(view), QStringList());
+  }
+
   // A whole branch opened or closed at once rebuilds the rows; the selected
   // node stays current and highlighted, and the keys go on from it.
   void wholeBranchKeepsTheSelection() {

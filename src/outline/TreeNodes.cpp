@@ -398,10 +398,15 @@ void TTreeNodes::CompactTexts() noexcept {
                            storage.textBlocks.begin() + static_cast<std::ptrdiff_t>(oldBlocks));
 }
 
-// Makes room for one more child of parent without linking anything.
-void TTreeNodes::ReserveChild(TTreeNode* parent) {
+// Makes room for one more child of parent without linking anything. Most
+// calls find room; they should cost no more than the test.
+inline void TTreeNodes::ReserveChild(TTreeNode* parent) {
+  if (parent->m_childCount < parent->ChildCapacity()) return;
+  GrowChildren(parent);
+}
+
+void TTreeNodes::GrowChildren(TTreeNode* parent) {
   const std::uint32_t oldCapacity = parent->ChildCapacity();
-  if (parent->m_childCount < oldCapacity) return;
   if (oldCapacity > std::numeric_limits<std::uint32_t>::max() / 2)
     throw EOutOfResources(kUnableToInsert);
   const std::uint32_t capacity = oldCapacity ? oldCapacity * 2 : 1;
@@ -456,12 +461,12 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
   node->m_parent = parent;
   node->m_index = parent->m_childCount;
   parent->m_children[parent->m_childCount++] = node;
-  RecountFrom(parent, node->m_index);
+  if (parent->ChildCapacity() >= Storage::kCountedCapacity) RecountFrom(parent, node->m_index);
   // A collapsed parent, as every parent of a file being read, ends the
-  // climb at once.
+  // climb at once, and so does the hidden root.
   if (parent->ShowsChildren()) {
     ++parent->m_visibleRows;
-    PassRowsUp(parent, 1);
+    if (parent->m_parent) PassRowsUp(parent, 1);
   }
   ++m_count;
   Notify([node](TTreeObserver* o) { o->NodeInserted(node); });

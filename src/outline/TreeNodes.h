@@ -238,6 +238,7 @@ class TTreeNodes {
   }
   const char* CopyText(std::string_view text);
   void ReserveChild(TTreeNode* parent);
+  void GrowChildren(TTreeNode* parent);
   void RemoveFromSiblings(TTreeNode* node) noexcept;
   void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
   void ReleaseSubtree(TTreeNode* top) noexcept;

@@ -6,7 +6,15 @@
 //   index  GetNodeFromIndex(0 .. count-1), time a step at 1M vs at 10k
 //                                                         target <= 1.5x
 //   memory peak resident growth of a fresh process that loads 1M nodes,
-//          per node                                       target <= 120 bytes
+//          per node                                       target <= 120 bytes;
+//          also for one root with 1M children
+//   rows   on 1M nodes, all expanded: GetVisibleNode at random rows and
+//          VisibleRowOf of random nodes, vs one GetNext step from a random
+//          node (a random node's memory, the least a lookup can touch) and
+//          vs GetLevel of a random node (the climb alone, without the sums
+//          over siblings)
+//   branch Expand(true) then Collapse(true) of every root, time a node at 1M
+//          vs at 100k                                     linear: ratio ~1
 // The ratios of the medians are printed at the end.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +28,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +130,99 @@ long PeakResidentKb() {
   return -1;
 }
 
+// One root with nodeCount - 1 children, written once per run.
+const std::string& OneWideRootPath(int nodeCount) {
+  static std::map<int, std::string> paths;
+  auto found = paths.find(nodeCount);
+  if (found != paths.end()) return found->second;
+  const std::string path = ScratchPath("wide-" + std::to_string(nodeCount) + ".txt");
+  std::string file = "root\r\n";
+  for (int i = 1; i < nodeCount; ++i) file += "\tchild " + std::to_string(i) + "\r\n";
+  std::ofstream(path, std::ios::binary) << file;
+  return paths[nodeCount] = path;
+}
+
+// The generated outline with every node expanded, and samples of its rows
+// and nodes in random order.
+struct ExpandedOutline {
+  static constexpr int kSamples = 1 << 16;
+  TTreeNodes outline;
+  std::vector<int> rows;
+  std::vector<TTreeNode*> nodes;
+
+  explicit ExpandedOutline(int count) {
+    LoadFromFile(outline, GeneratedOutlinePath(count));
+    for (int i = 0; i < outline.RootCount(); ++i) outline.Root(i)->Expand(true);
+    std::vector<TTreeNode*> all;
+    for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext())
+      all.push_back(node);
+    std::mt19937 random(7);
+    for (int i = 0; i < kSamples; ++i) {
+      rows.push_back(static_cast<int>(random() % static_cast<unsigned>(outline.VisibleCount())));
+      nodes.push_back(all[random() % all.size()]);
+    }
+  }
+};
+
+ExpandedOutline& Expanded(int count) {
+  static std::map<int, std::unique_ptr<ExpandedOutline>> outlines;
+  auto& outline = outlines[count];
+  if (!outline) outline = std::make_unique<ExpandedOutline>(count);
+  return *outline;
+}
+
+void BM_VisibleNodeAtRow(benchmark::State& state) {
+  ExpandedOutline& e = Expanded(static_cast<int>(state.range(0)));
+  if (e.outline.VisibleCount() != e.outline.GetCount()) state.SkipWithError("not all expanded");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(e.outline.GetVisibleNode(e.rows[i]));
+    i = (i + 1) % e.rows.size();
+  }
+}
+
+void BM_VisibleRowOfNode(benchmark::State& state) {
+  ExpandedOutline& e = Expanded(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(e.outline.VisibleRowOf(e.nodes[i]));
+    i = (i + 1) % e.nodes.size();
+  }
+}
+
+void BM_RowsBaselineNextStep(benchmark::State& state) {
+  ExpandedOutline& e = Expanded(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(e.nodes[i]->GetNext());
+    i = (i + 1) % e.nodes.size();
+  }
+}
+
+void BM_RowsBaselineLevel(benchmark::State& state) {
+  ExpandedOutline& e = Expanded(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(e.nodes[i]->GetLevel());
+    i = (i + 1) % e.nodes.size();
+  }
+}
+
+// Every root expanded as a branch, then collapsed as one: both directions
+// over every node, counted as two node changes each.
+void BM_BranchExpandCollapse(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TTreeNodes outline;
+  LoadFromFile(outline, GeneratedOutlinePath(count));
+  for (auto _ : state) {
+    for (int i = 0; i < outline.RootCount(); ++i) outline.Root(i)->Expand(true);
+    if (outline.VisibleCount() != count) state.SkipWithError("not all expanded");
+    for (int i = 0; i < outline.RootCount(); ++i) outline.Root(i)->Collapse(true);
+  }
+  if (outline.VisibleCount() != outline.RootCount()) state.SkipWithError("not all collapsed");
+  state.SetItemsProcessed(state.iterations() * count * 2);
+}
+
 // In a fresh process: the growth of its peak resident memory from empty to
 // holding the loaded outline, in bytes per node.
 int MemoryChild(const std::string& path) {
@@ -134,8 +236,10 @@ int MemoryChild(const std::string& path) {
 
 std::string g_self;
 
+// range(1) 1: one root with all other nodes as its children.
 void BM_MemoryPerNode(benchmark::State& state) {
-  const std::string& path = GeneratedOutlinePath(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(state.range(0));
+  const std::string& path = state.range(1) ? OneWideRootPath(count) : GeneratedOutlinePath(count);
   double bytesPerNode = 0;
   for (auto _ : state) {
     const std::string command = "'" + g_self + "' --memory-child '" + path + "'";
@@ -151,7 +255,16 @@ BENCHMARK(BM_Load)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_SaveBaseline)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_Save)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_IndexLoop)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_MemoryPerNode)->ArgName("nodes")->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_MemoryPerNode)
+    ->ArgNames({"nodes", "oneroot"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Iterations(1);
+BENCHMARK(BM_RowsBaselineNextStep)->ArgName("nodes")->Arg(1000000);
+BENCHMARK(BM_RowsBaselineLevel)->ArgName("nodes")->Arg(1000000);
+BENCHMARK(BM_VisibleNodeAtRow)->ArgName("nodes")->Arg(1000000);
+BENCHMARK(BM_VisibleRowOfNode)->ArgName("nodes")->Arg(1000000);
+BENCHMARK(BM_BranchExpandCollapse)->ArgName("nodes")->Arg(100000)->Arg(1000000);
 
 // Keeps the medians (or the single runs) to print the ratios afterwards.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -184,10 +297,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf(
           "  index loop  %.2f ns/step at 1M, %.2f ns/step at 10k: ratio %.2f (target <= 1.5)\n",
           big * 1e9, small * 1e9, big / small);
-    auto memory = m_results.find("BM_MemoryPerNode/nodes:1000000/iterations:1");
+    auto memory = m_results.find("BM_MemoryPerNode/nodes:1000000/oneroot:0/iterations:1");
     if (memory != m_results.end())
       std::printf("  memory      %.1f bytes per node at 1M (target <= 120)\n",
                   memory->second.bytesPerNode);
+    auto wide = m_results.find("BM_MemoryPerNode/nodes:1000000/oneroot:1/iterations:1");
+    if (wide != m_results.end())
+      std::printf("  memory      %.1f bytes per node for one root with 1M - 1 children\n",
+                  wide->second.bytesPerNode);
+    const double next = Seconds("BM_RowsBaselineNextStep/nodes:1000000");
+    const double level = Seconds("BM_RowsBaselineLevel/nodes:1000000");
+    for (const char* name : {"BM_VisibleNodeAtRow", "BM_VisibleRowOfNode"}) {
+      const double t = Seconds(std::string(name) + "/nodes:1000000");
+      if (t > 0 && next > 0 && level > 0)
+        std::printf(
+            "  rows  %-20s %7.1f ns at 1M vs GetNext step %5.1f ns: ratio %.1f; "
+            "vs GetLevel %5.1f ns: ratio %.1f\n",
+            name + 3, t * 1e9, next * 1e9, t / next, level * 1e9, t / level);
+    }
+    const double branchSmall = Seconds("BM_BranchExpandCollapse/nodes:100000") / 200000;
+    const double branchBig = Seconds("BM_BranchExpandCollapse/nodes:1000000") / 2000000;
+    if (branchSmall > 0 && branchBig > 0)
+      std::printf("  branch expand+collapse %.2f ns/node at 1M, %.2f ns/node at 100k: ratio %.2f\n",
+                  branchBig * 1e9, branchSmall * 1e9, branchBig / branchSmall);
   }
 
  private:

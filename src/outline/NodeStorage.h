@@ -1,10 +1,12 @@
 // The storage of one outline's nodes: nodes live in a slab of blocks, child
-// lists in pooled arrays of power-of-two sizes and texts in large text
-// blocks, all owned by the outline. Adding a node costs no heap allocation of
-// its own, and Clear drops whole blocks. Private to TreeNodes.cpp.
+// lists in arrays of power-of-two sizes (the short ones pooled) and texts in
+// large text blocks, all owned by the outline. Adding a node costs no heap
+// allocation of its own, and Clear drops whole blocks. Private to
+// TreeNodes.cpp.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,7 +25,8 @@ static_assert(sizeof(void*) != 8 || sizeof(TTreeNode) == 48,
 // only one that knows its outline: a node finds it by climbing up.
 class TTreeRoot final : public TTreeNode {
  public:
-  explicit TTreeRoot(TTreeNodes* outline) noexcept : owner(outline) {}
+  // Always expanded: the roots are always visible.
+  explicit TTreeRoot(TTreeNodes* outline) noexcept : owner(outline) { m_expanded = true; }
   TTreeNodes* const owner;
 };
 
@@ -34,8 +37,14 @@ struct TTreeNodes::Storage {
   };
 
   // Child arrays of 2^k slots for k below kPooledClasses come from array
-  // blocks and go back to a free list per size; larger ones are heap arrays.
-  static constexpr unsigned kPooledClasses = 13;
+  // blocks and go back to a free list per size. Larger ones, of
+  // kCountedCapacity slots and more, are heap arrays that carry behind their
+  // slots one 32-bit entry a slot: the Fenwick tree over the children's
+  // visible rows (entry k - 1 holds the rows of children k - (k & -k) to
+  // k - 1). So only a parent with many children pays for it, 4 bytes a slot,
+  // and finding it is pointer arithmetic.
+  static constexpr unsigned kPooledClasses = 5;
+  static constexpr std::uint32_t kCountedCapacity = std::uint32_t{1} << kPooledClasses;
   static constexpr std::size_t kArrayBlockSlots = std::size_t{1} << 16;
   static constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
   static constexpr std::size_t kMaxNodeBlock = std::size_t{1} << 16;
@@ -64,8 +73,15 @@ struct TTreeNodes::Storage {
   ~Storage() { DropBigArrays(); }
 
   void DropBigArrays() noexcept {
-    for (TTreeNode** array : bigArrays) delete[] array;
+    for (TTreeNode** array : bigArrays) ::operator delete(array);
     bigArrays.clear();
+  }
+
+  static std::uint32_t* RowTree(TTreeNode** array, std::uint32_t capacity) noexcept {
+    return reinterpret_cast<std::uint32_t*>(array + capacity);
+  }
+  static const std::uint32_t* RowTree(TTreeNode* const* array, std::uint32_t capacity) noexcept {
+    return reinterpret_cast<const std::uint32_t*>(array + capacity);
   }
 
   // Everything but the hidden root goes; the blocks of the first sizes are
@@ -118,7 +134,8 @@ struct TTreeNodes::Storage {
     const unsigned k = ClassOf(slots);
     if (k >= kPooledClasses) {
       bigArrays.reserve(bigArrays.size() + 1);
-      TTreeNode** array = new TTreeNode*[std::size_t{1} << k];
+      const std::size_t slotBytes = sizeof(TTreeNode*) + sizeof(std::uint32_t);
+      TTreeNode** array = static_cast<TTreeNode**>(::operator new(slotBytes << k));
       bigArrays.insert(array);
       return array;
     }
@@ -154,7 +171,7 @@ struct TTreeNodes::Storage {
     const unsigned k = ClassOf(capacity);
     if (k >= kPooledClasses) {
       bigArrays.erase(array);
-      delete[] array;
+      ::operator delete(array);
       return;
     }
     std::memcpy(array, &freeArrays[k], sizeof(TTreeNode**));

@@ -1,5 +1,6 @@
 #include "outline/TreeNodes.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -90,26 +91,18 @@ void TTreeNode::SetText(std::string_view text) {
 
 void TTreeNode::Expand(bool recurse) {
   TTreeNodes& owner = *Owner();
-  if (!recurse) {
+  if (recurse)
+    owner.SetBranchExpanded(this, true);
+  else
     owner.SetExpanded(this, true);
-    return;
-  }
-  owner.Notify([this](TTreeObserver* o) { o->BranchAboutToChange(this); });
-  for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-    owner.SetExpanded(node, true);
-  owner.Notify([this](TTreeObserver* o) { o->BranchChanged(this); });
 }
 
 void TTreeNode::Collapse(bool recurse) {
   TTreeNodes& owner = *Owner();
-  if (!recurse) {
+  if (recurse)
+    owner.SetBranchExpanded(this, false);
+  else
     owner.SetExpanded(this, false);
-    return;
-  }
-  owner.Notify([this](TTreeObserver* o) { o->BranchAboutToChange(this); });
-  for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-    owner.SetExpanded(node, false);
-  owner.Notify([this](TTreeObserver* o) { o->BranchChanged(this); });
 }
 
 void TTreeNode::SetSelected(bool selected) {
@@ -217,12 +210,108 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
     }
 
     // The moved nodes come out collapsed, also those whose flag outlived
-    // their last child.
+    // their last child. In pre-order, so that each node's rows change while
+    // its parent is collapsed already and the change stops there.
     for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
       owner.ClearExpanded(node);
   }
 
   if (m_parent != owner.m_root) owner.SetExpanded(m_parent, true);
+}
+
+// --- Visible rows -----------------------------------------------------------
+
+std::uint32_t TTreeNodes::RowsBefore(const TTreeNode* parent, std::uint32_t index) noexcept {
+  const std::uint32_t capacity = parent->ChildCapacity();
+  std::uint32_t rows = 0;
+  if (capacity < Storage::kCountedCapacity) {
+    for (std::uint32_t i = 0; i < index; ++i) rows += parent->m_children[i]->m_visibleRows;
+    return rows;
+  }
+  const std::uint32_t* tree = Storage::RowTree(parent->m_children, capacity);
+  for (std::uint32_t k = index; k > 0; k &= k - 1) rows += tree[k - 1];
+  return rows;
+}
+
+std::uint32_t TTreeNodes::ChildRows(const TTreeNode* parent) noexcept {
+  return RowsBefore(parent, parent->m_childCount);
+}
+
+// Each entry is its child's rows plus the entries below it that it covers,
+// which lie before index (unchanged) or were recounted just before it.
+void TTreeNodes::RecountFrom(TTreeNode* parent, std::uint32_t index) noexcept {
+  const std::uint32_t capacity = parent->ChildCapacity();
+  if (capacity < Storage::kCountedCapacity) return;
+  std::uint32_t* tree = Storage::RowTree(parent->m_children, capacity);
+  for (std::uint32_t k = index + 1; k <= parent->m_childCount; ++k) {
+    std::uint32_t rows = parent->m_children[k - 1]->m_visibleRows;
+    const std::uint32_t span = k & (0u - k);
+    for (std::uint32_t step = 1; step < span; step <<= 1) rows += tree[k - step - 1];
+    tree[k - 1] = rows;
+  }
+}
+
+void TTreeNodes::PassRowsUp(TTreeNode* node, std::uint32_t delta) noexcept {
+  for (TTreeNode* parent = node->m_parent; parent; node = parent, parent = parent->m_parent) {
+    const std::uint32_t capacity = parent->ChildCapacity();
+    if (capacity >= Storage::kCountedCapacity) {
+      std::uint32_t* tree = Storage::RowTree(parent->m_children, capacity);
+      for (std::uint32_t k = node->m_index + 1; k <= parent->m_childCount; k += k & (0u - k))
+        tree[k - 1] += delta;
+    }
+    if (!parent->ShowsChildren()) return;
+    parent->m_visibleRows += delta;
+  }
+}
+
+void TTreeNodes::RecountRows(TTreeNode* node) noexcept {
+  node->m_visibleRows = 1 + (node->ShowsChildren() ? ChildRows(node) : 0);
+}
+
+int TTreeNodes::VisibleCount() const noexcept {
+  return static_cast<int>(m_root->m_visibleRows - 1);
+}
+
+TTreeNode* TTreeNodes::GetVisibleNode(int row) const noexcept {
+  if (row < 0 || row >= VisibleCount()) return nullptr;
+  // rest stays below the rows of parent's children: it is a row among them.
+  std::uint32_t rest = static_cast<std::uint32_t>(row);
+  const TTreeNode* parent = m_root;
+  for (;;) {
+    const std::uint32_t count = parent->m_childCount;
+    const std::uint32_t capacity = parent->ChildCapacity();
+    TTreeNode* const* children = parent->m_children;
+    std::uint32_t index = 0;
+    if (capacity < Storage::kCountedCapacity) {
+      while (rest >= children[index]->m_visibleRows) rest -= children[index++]->m_visibleRows;
+    } else {
+      // The last prefix of the children whose rows do not pass rest.
+      const std::uint32_t* tree = Storage::RowTree(children, capacity);
+      for (std::uint32_t step = std::bit_floor(count); step > 0; step >>= 1) {
+        if (index + step <= count && tree[index + step - 1] <= rest) {
+          index += step;
+          rest -= tree[index - 1];
+        }
+      }
+    }
+    TTreeNode* node = children[index];
+    if (rest == 0) return node;
+    --rest;
+    parent = node;
+  }
+}
+
+int TTreeNodes::VisibleRowOf(const TTreeNode* node) const noexcept {
+  if (!node) return -1;
+  std::uint32_t row = 0;
+  for (const TTreeNode* parent = node->m_parent; parent; node = parent, parent = parent->m_parent) {
+    if (parent != m_root) {
+      if (!parent->m_expanded) return -1;
+      ++row;
+    }
+    row += RowsBefore(parent, node->m_index);
+  }
+  return static_cast<int>(row);
 }
 
 // --- The outline ------------------------------------------------------------
@@ -309,23 +398,34 @@ void TTreeNodes::CompactTexts() noexcept {
                            storage.textBlocks.begin() + static_cast<std::ptrdiff_t>(oldBlocks));
 }
 
-// Makes room for one more child of parent without linking anything.
-void TTreeNodes::ReserveChild(TTreeNode* parent) {
-  if (parent->m_childCount < parent->m_childCapacity) return;
-  if (parent->m_childCapacity > std::numeric_limits<std::uint32_t>::max() / 2)
+// Makes room for one more child of parent without linking anything. Most
+// calls find room; they should cost no more than the test.
+inline void TTreeNodes::ReserveChild(TTreeNode* parent) {
+  if (parent->m_childCount < parent->ChildCapacity()) return;
+  GrowChildren(parent);
+}
+
+void TTreeNodes::GrowChildren(TTreeNode* parent) {
+  const std::uint32_t oldCapacity = parent->ChildCapacity();
+  if (oldCapacity > std::numeric_limits<std::uint32_t>::max() / 2)
     throw EOutOfResources(kUnableToInsert);
-  const std::uint32_t capacity = parent->m_childCapacity ? parent->m_childCapacity * 2 : 1;
+  const std::uint32_t capacity = oldCapacity ? oldCapacity * 2 : 1;
   TTreeNode** array;
   try {
     array = m_storage->AllocateArray(capacity);
   } catch (const std::bad_alloc&) {
     throw EOutOfResources(kUnableToInsert);
   }
-  if (parent->m_childCount > 0)
-    std::memcpy(array, parent->m_children, parent->m_childCount * sizeof(TTreeNode*));
-  m_storage->ReleaseArray(parent->m_children, parent->m_childCapacity);
+  const std::uint32_t count = parent->m_childCount;
+  if (count > 0) std::memcpy(array, parent->m_children, count * sizeof(TTreeNode*));
+  const bool counted = oldCapacity >= Storage::kCountedCapacity;
+  if (counted)
+    std::memcpy(Storage::RowTree(array, capacity),
+                Storage::RowTree(parent->m_children, oldCapacity), count * sizeof(std::uint32_t));
+  m_storage->ReleaseArray(parent->m_children, oldCapacity);
   parent->m_children = array;
-  parent->m_childCapacity = capacity;
+  ++parent->m_capacityClass;
+  if (!counted) RecountFrom(parent, 0);
 }
 
 TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool adopted) {
@@ -361,6 +461,13 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
   node->m_parent = parent;
   node->m_index = parent->m_childCount;
   parent->m_children[parent->m_childCount++] = node;
+  if (parent->ChildCapacity() >= Storage::kCountedCapacity) RecountFrom(parent, node->m_index);
+  // A collapsed parent, as every parent of a file being read, ends the
+  // climb at once, and so does the hidden root.
+  if (parent->ShowsChildren()) {
+    ++parent->m_visibleRows;
+    if (parent->m_parent) PassRowsUp(parent, 1);
+  }
   ++m_count;
   Notify([node](TTreeObserver* o) { o->NodeInserted(node); });
   return node;
@@ -368,6 +475,7 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
 
 void TTreeNodes::RemoveFromSiblings(TTreeNode* node) noexcept {
   TTreeNode* parent = node->m_parent;
+  const bool shown = parent->ShowsChildren();
   TTreeNode** children = parent->m_children;
   const std::uint32_t count = --parent->m_childCount;
   for (std::uint32_t i = node->m_index; i < count; ++i) {
@@ -375,9 +483,15 @@ void TTreeNodes::RemoveFromSiblings(TTreeNode* node) noexcept {
     children[i]->m_index = i;
   }
   if (count == 0) {
-    m_storage->ReleaseArray(parent->m_children, parent->m_childCapacity);
+    m_storage->ReleaseArray(parent->m_children, parent->ChildCapacity());
     parent->m_children = nullptr;
-    parent->m_childCapacity = 0;
+    parent->m_capacityClass = 0;
+  } else {
+    RecountFrom(parent, node->m_index);
+  }
+  if (shown) {
+    parent->m_visibleRows -= node->m_visibleRows;
+    PassRowsUp(parent, 0u - node->m_visibleRows);
   }
 }
 
@@ -393,6 +507,11 @@ void TTreeNodes::InsertIntoSiblings(TTreeNode* node, TTreeNode* parent,
   node->m_index = index;
   node->m_parent = parent;
   ++parent->m_childCount;
+  RecountFrom(parent, index);
+  if (parent->ShowsChildren()) {
+    parent->m_visibleRows += node->m_visibleRows;
+    PassRowsUp(parent, node->m_visibleRows);
+  }
 }
 
 // Gives back the slots and arrays of top and its subtree, children before
@@ -404,7 +523,7 @@ void TTreeNodes::ReleaseSubtree(TTreeNode* top) noexcept {
     const bool last = node == top;
     TTreeNode* parent = node->m_parent;
     const std::uint32_t next = node->m_index + 1;
-    m_storage->ReleaseArray(node->m_children, node->m_childCapacity);
+    m_storage->ReleaseArray(node->m_children, node->ChildCapacity());
     m_storage->ReleaseNodeSlot(node);
     if (last) return;
     if (next < parent->m_childCount) {
@@ -423,7 +542,8 @@ void TTreeNodes::Clear() {
   m_storage->Reset();
   m_root->m_children = nullptr;
   m_root->m_childCount = 0;
-  m_root->m_childCapacity = 0;
+  m_root->m_capacityClass = 0;
+  m_root->m_visibleRows = 1;
   m_count = 0;
   Notify([](TTreeObserver* o) { o->Cleared(); });
 }
@@ -432,14 +552,64 @@ void TTreeNodes::SetExpanded(TTreeNode* node, bool expanded) {
   if (node->m_childCount == 0 || node->m_expanded == expanded) return;
   Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
   node->m_expanded = expanded;
+  const std::uint32_t children = ChildRows(node);
+  const std::uint32_t delta = expanded ? children : 0u - children;
+  node->m_visibleRows += delta;
+  PassRowsUp(node, delta);
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
 }
 
 void TTreeNodes::ClearExpanded(TTreeNode* node) {
   if (!node->m_expanded) return;
   Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
-  node->m_expanded = false;
+  if (node->m_childCount == 0) {
+    node->m_expanded = false;
+  } else {
+    node->m_expanded = false;
+    const std::uint32_t delta = 0u - ChildRows(node);
+    node->m_visibleRows += delta;
+    PassRowsUp(node, delta);
+  }
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+}
+
+// Passing each flag's change up on its own would climb the branch and above
+// it once a node; the flags go first, then one pass from the bottom recounts
+// the branch, and only the top's change climbs further.
+void TTreeNodes::SetBranchExpanded(TTreeNode* top, bool expanded) {
+  auto flips = [expanded](const TTreeNode* node) {
+    return node->m_childCount != 0 && node->m_expanded != expanded;
+  };
+  TTreeNode* first = top;
+  while (first && !flips(first)) first = NextInSubtree(first, top);
+  if (!first) return;
+
+  Notify([top](TTreeObserver* o) { o->BranchAboutToChange(top); });
+  const std::uint32_t before = top->m_visibleRows;
+  for (TTreeNode* node = first; node; node = NextInSubtree(node, top)) {
+    if (!flips(node)) continue;
+    Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
+    node->m_expanded = expanded;
+    Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+  }
+
+  // Children before their parent.
+  TTreeNode* node = top;
+  while (node->m_childCount > 0) node = node->m_children[0];
+  for (;;) {
+    RecountFrom(node, 0);
+    RecountRows(node);
+    if (node == top) break;
+    TTreeNode* parent = node->m_parent;
+    if (node->m_index + 1 < parent->m_childCount) {
+      node = parent->m_children[node->m_index + 1];
+      while (node->m_childCount > 0) node = node->m_children[0];
+    } else {
+      node = parent;
+    }
+  }
+  PassRowsUp(top, top->m_visibleRows - before);
+  Notify([top](TTreeObserver* o) { o->BranchChanged(top); });
 }
 
 void TTreeNodes::SetSelection(TTreeNode* node) {

@@ -43,7 +43,16 @@ class EOutOfResources : public EOutlineError {
 
 // Follows every change of an outline without rescanning it. Positions are
 // indexes among the siblings; a null parent means the list of roots.
-// "AboutTo" calls come before the outline changes, the others after.
+// "AboutTo" calls come before the outline changes, the others after. The
+// visible rows (TTreeNodes::VisibleCount, GetVisibleNode, VisibleRowOf and
+// TTreeNode::VisibleRows) follow the same line: during an "AboutTo" call
+// they answer for the outline as it was, so that a view can work out the
+// rows a removal or a move will take; from the matching call after the
+// change on, for the outline as it is. The one exception is inside a branch
+// change (Expand(true) / Collapse(true)): the rows are counted once all the
+// branch's flags are set, so between BranchAboutToChange and BranchChanged
+// the per-node expanded calls see flags and rows out of step; the rows are
+// the old ones at BranchAboutToChange and the new ones at BranchChanged.
 // While the outline is frozen (BeginUpdate above zero) structural calls still
 // arrive; a view may ignore them and rebuild once at UpdateEnded.
 // An add that fails (EOutOfResources) sends nothing. Deleting or clearing
@@ -68,10 +77,16 @@ class TTreeObserver {
   virtual void NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newIndex) = 0;
   virtual void NodeMoved(TTreeNode* node) = 0;
   virtual void TextChanged(TTreeNode* node) = 0;
+  // Before a node's expanded flag flips; sent only when it will flip, and
+  // ExpandedChanged follows.
+  virtual void ExpandedAboutToChange(TTreeNode* /*node*/) {}
   virtual void ExpandedChanged(TTreeNode* node) = 0;
-  virtual void ExpandedAboutToChange(TTreeNode*) {}
-  virtual void BranchAboutToChange(TTreeNode*) {}
-  virtual void BranchChanged(TTreeNode*) {}
+  // Around Expand(true) / Collapse(true) of top's branch, sent only when at
+  // least one flag in it will change. The per-node expanded calls come in
+  // between; a view may ignore them and rebuild top's rows once at
+  // BranchChanged.
+  virtual void BranchAboutToChange(TTreeNode* /*top*/) {}
+  virtual void BranchChanged(TTreeNode* /*top*/) {}
   virtual void SelectionChanged(TTreeNode* previous, TTreeNode* current) = 0;
   virtual void AboutToBeCleared() = 0;
   virtual void Cleared() = 0;
@@ -109,6 +124,10 @@ class TTreeNode {
   // Position among the siblings, O(1).
   int Index() const noexcept { return static_cast<int>(m_index); }
   bool HasAsParent(const TTreeNode* ancestor) const noexcept;  // ancestor lies above this node
+  // The rows the node and its subtree take in the list of visible rows while
+  // the node itself is visible: itself, and the rows of its children when it
+  // shows them (is expanded and has children). O(1).
+  int VisibleRows() const noexcept { return static_cast<int>(m_visibleRows); }
 
   void Expand(bool recurse);
   void Collapse(bool recurse);
@@ -126,17 +145,25 @@ class TTreeNode {
   friend class TTreeRoot;
   TTreeNode() = default;
 
+  // Room for the children: none, or a power of two slots.
+  std::uint32_t ChildCapacity() const noexcept {
+    return m_capacityClass ? std::uint32_t{1} << (m_capacityClass - 1) : 0;
+  }
+  // Whether the node's children take rows below it.
+  bool ShowsChildren() const noexcept { return m_expanded && m_childCount != 0; }
+
   // A node takes 48 bytes: a million of them are a normal outline. The
   // outline is not kept in each node; the hidden root at the top knows it.
   TTreeNode* m_parent = nullptr;     // the outline's hidden root for a root node
-  TTreeNode** m_children = nullptr;  // m_childCount used of m_childCapacity
+  TTreeNode** m_children = nullptr;  // m_childCount used of ChildCapacity()
   const char* m_text = "";
   std::uint32_t m_childCount = 0;
-  std::uint32_t m_childCapacity = 0;
   std::uint32_t m_index = 0;  // position in m_parent's children
   std::uint32_t m_textLength = 0;
+  std::uint32_t m_visibleRows = 1;  // VisibleRows()
   std::int16_t m_imageIndex = 0;
   std::int16_t m_selectedIndex = 0;
+  std::uint8_t m_capacityClass = 0;  // 0 for no children array, else log2 of its size plus 1
   bool m_expanded = false;
   bool m_selected = false;  // the outline's selection is this node
 };
@@ -165,6 +192,18 @@ class TTreeNodes {
   bool IsUpdating() const noexcept { return m_updateCount > 0; }
 
   TTreeNode* GetSelection() const noexcept { return m_selected; }
+
+  // The outline as a tree view lists it: a node is visible when all its
+  // ancestors are expanded, and the visible nodes are rows in pre-order.
+  // The counts are kept up to date through every change, so none of these
+  // walks the outline.
+  int VisibleCount() const noexcept;  // O(1)
+  // The node on the given row, or none outside 0 .. VisibleCount() - 1.
+  // O(depth · log(siblings)).
+  TTreeNode* GetVisibleNode(int row) const noexcept;
+  // The node's row, or -1 when an ancestor of it is collapsed or node is
+  // null. O(depth · log(siblings)).
+  int VisibleRowOf(const TTreeNode* node) const noexcept;
 
   void AddObserver(TTreeObserver* observer);
   void RemoveObserver(TTreeObserver* observer);
@@ -199,6 +238,7 @@ class TTreeNodes {
   }
   const char* CopyText(std::string_view text);
   void ReserveChild(TTreeNode* parent);
+  void GrowChildren(TTreeNode* parent);
   void RemoveFromSiblings(TTreeNode* node) noexcept;
   void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
   void ReleaseSubtree(TTreeNode* top) noexcept;
@@ -208,6 +248,23 @@ class TTreeNodes {
   // Clears the flag, also on a node without children.
   void ClearExpanded(TTreeNode* node);
   void SetSelection(TTreeNode* node);
+  void SetBranchExpanded(TTreeNode* top, bool expanded);
+
+  // The visible-row counts. A node's m_visibleRows is 1 plus, while it shows
+  // its children, their rows. A parent with a wide children array also keeps
+  // a Fenwick tree over its children's rows behind the array (see
+  // NodeStorage.h), so that sums over a prefix of its children and the
+  // search for a row cost log(children); shorter lists are summed directly.
+  static std::uint32_t RowsBefore(const TTreeNode* parent, std::uint32_t index) noexcept;
+  static std::uint32_t ChildRows(const TTreeNode* parent) noexcept;
+  // The Fenwick tree of parent, after its children from index on changed
+  // places or rows; amortized O(1) a child plus O(log(children)).
+  static void RecountFrom(TTreeNode* parent, std::uint32_t index) noexcept;
+  // node's rows changed by delta (modulo 2^32): its parent and the ancestors
+  // that show it follow.
+  static void PassRowsUp(TTreeNode* node, std::uint32_t delta) noexcept;
+  // node's m_visibleRows recounted from its flag and its children's rows.
+  static void RecountRows(TTreeNode* node) noexcept;
   template <class F>
   void Notify(F&& call);
 

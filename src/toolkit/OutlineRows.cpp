@@ -1,9 +1,8 @@
 #include "toolkit/OutlineRows.h"
 
-#include "toolkit/VisibleRowsShim.h"
 
 TOutlineRowsModel::TOutlineRowsModel(TTreeNodes& nodes, QObject* parent)
-    : QAbstractListModel(parent), m_nodes(nodes), m_rows(shim::VisibleCount(nodes)) {
+    : QAbstractListModel(parent), m_nodes(nodes), m_rows(nodes.VisibleCount()) {
   m_nodes.AddObserver(this);
 }
 
@@ -33,7 +32,7 @@ void TOutlineRowsModel::EndReset() {
   m_resetting = false;
   m_frozenReset = false;
   m_branchReset = false;
-  m_rows = shim::VisibleCount(m_nodes);
+  m_rows = m_nodes.VisibleCount();
   endResetModel();
 }
 
@@ -43,7 +42,7 @@ TTreeNode* TOutlineRowsModel::NodeAt(const QModelIndex& index) const noexcept {
 
 QModelIndex TOutlineRowsModel::IndexOf(const TTreeNode* node) const {
   if (!node) return {};
-  return createIndex(shim::VisibleRowOf(m_nodes, node), 0, const_cast<TTreeNode*>(node));
+  return createIndex(m_nodes.VisibleRowOf(node), 0, const_cast<TTreeNode*>(node));
 }
 
 void TOutlineRowsModel::SetEncoding(TTextEncoding encoding) {
@@ -56,14 +55,14 @@ void TOutlineRowsModel::SetEncoding(TTextEncoding encoding) {
 
 int TOutlineRowsModel::ChildRow(const TTreeNode* parent, int index) const noexcept {
   if (!parent)
-    return index < m_nodes.RootCount() ? shim::VisibleRowOf(m_nodes, m_nodes.Root(index))
-                                       : shim::VisibleCount(m_nodes);
+    return index < m_nodes.RootCount() ? m_nodes.VisibleRowOf(m_nodes.Root(index))
+                                       : m_nodes.VisibleCount();
   // A flag kept by a node without children takes effect with its first one.
   if (!parent->GetExpanded()) return -1;
-  const int row = shim::VisibleRowOf(m_nodes, parent);
+  const int row = m_nodes.VisibleRowOf(parent);
   if (row < 0) return -1;
-  if (index < parent->GetCount()) return shim::VisibleRowOf(m_nodes, parent->GetItem(index));
-  return row + shim::VisibleRows(parent);
+  if (index < parent->GetCount()) return m_nodes.VisibleRowOf(parent->GetItem(index));
+  return row + parent->VisibleRows();
 }
 
 // The row's button (and its picture, asked afresh) may have changed.
@@ -77,7 +76,7 @@ void TOutlineRowsModel::RepaintRow(const TTreeNode* node) {
 
 QModelIndex TOutlineRowsModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0 || row >= m_rows || parent.isValid()) return {};
-  TTreeNode* node = shim::GetVisibleNode(m_nodes, row);
+  TTreeNode* node = m_nodes.GetVisibleNode(row);
   return node ? createIndex(row, 0, node) : QModelIndex();
 }
 
@@ -163,11 +162,11 @@ void TOutlineRowsModel::NodeAboutToBeRemoved(TTreeNode* node) {
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   m_pendingParent = node->GetParent();
-  const int row = shim::VisibleRowOf(m_nodes, node);
+  const int row = m_nodes.VisibleRowOf(node);
   if (row < 0) return;
   m_changing = true;
   m_pending = Pending::Remove;
-  m_pendingRows = shim::VisibleRows(node);
+  m_pendingRows = node->VisibleRows();
   beginRemoveRows({}, row, row + m_pendingRows - 1);
 }
 
@@ -186,9 +185,9 @@ void TOutlineRowsModel::NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   m_pendingParent = node->GetParent();
-  const int from = shim::VisibleRowOf(m_nodes, node);
+  const int from = m_nodes.VisibleRowOf(node);
   const int to = ChildRow(newParent, newIndex);
-  const int rows = shim::VisibleRows(node);
+  const int rows = node->VisibleRows();
   m_pendingRows = rows;
   if (from < 0 && to < 0) return;
   m_changing = true;
@@ -226,7 +225,7 @@ void TOutlineRowsModel::NodeMoved(TTreeNode* node) {
       endRemoveRows();
       break;
     case Pending::RowsChanged: {
-      const int row = shim::VisibleRowOf(m_nodes, node);
+      const int row = m_nodes.VisibleRowOf(node);
       if (row >= 0) emit dataChanged(index(row), index(row + m_pendingRows - 1));
       break;
     }
@@ -248,17 +247,17 @@ void TOutlineRowsModel::ExpandedAboutToChange(TTreeNode* node) {
   if (!node->GetChildren()) return;  // a flag that shows nothing yet
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
-  const int row = shim::VisibleRowOf(m_nodes, node);
+  const int row = m_nodes.VisibleRowOf(node);
   if (row < 0) return;
   if (node->GetExpanded()) {
-    m_pendingRows = shim::VisibleRows(node) - 1;
+    m_pendingRows = node->VisibleRows() - 1;
     if (m_pendingRows == 0) return;
     m_changing = true;
     m_pending = Pending::Remove;
     beginRemoveRows({}, row + 1, row + m_pendingRows);
   } else {
     m_pendingRows = 0;
-    for (int i = 0; i < node->GetCount(); ++i) m_pendingRows += shim::VisibleRows(node->GetItem(i));
+    for (int i = 0; i < node->GetCount(); ++i) m_pendingRows += node->GetItem(i)->VisibleRows();
     m_changing = true;
     m_pending = Pending::Insert;
     beginInsertRows({}, row + 1, row + m_pendingRows);
@@ -287,7 +286,7 @@ void TOutlineRowsModel::BranchAboutToChange(TTreeNode* top) {
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   // A branch out of sight changes no row.
-  if (shim::VisibleRowOf(m_nodes, top) < 0) return;
+  if (m_nodes.VisibleRowOf(top) < 0) return;
   BeginReset();
   m_branchReset = true;
 }

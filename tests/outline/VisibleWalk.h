@@ -1,0 +1,82 @@
+// The visible rows of an outline found the plain way, by walking it, to hold
+// the outline's own counts against.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "outline/TreeNodes.h"
+
+namespace VisibleWalk {
+
+// The visible nodes in pre-order: a node's children follow it when it is
+// expanded and has them.
+inline std::vector<TTreeNode*> Rows(const TTreeNodes& outline) {
+  std::vector<TTreeNode*> rows;
+  TTreeNode* node = outline.GetFirstNode();
+  while (node) {
+    rows.push_back(node);
+    if (node->GetExpanded() && node->GetChildren()) {
+      node = node->GetItem(0);
+      continue;
+    }
+    while (node && !node->getNextSibling()) node = node->GetParent();
+    if (node) node = node->getNextSibling();
+  }
+  return rows;
+}
+
+// The rows of node's subtree while node is visible.
+inline int RowsOf(const TTreeNode* node) {
+  int rows = 1;
+  if (node->GetExpanded())
+    for (int i = 0; i < node->GetCount(); ++i) rows += RowsOf(node->GetItem(i));
+  return rows;
+}
+
+// The texts of the visible rows, each followed by a space.
+inline std::string Texts(const TTreeNodes& outline) {
+  std::string texts;
+  for (TTreeNode* node : Rows(outline)) texts.append(node->Text()).append(" ");
+  return texts;
+}
+
+// Empty when VisibleCount, GetVisibleNode, VisibleRowOf and VisibleRows
+// agree with the walk for every row and every node; else the first thing
+// that does not.
+inline std::string Mismatch(const TTreeNodes& outline) {
+  const std::vector<TTreeNode*> rows = Rows(outline);
+  const int count = static_cast<int>(rows.size());
+  if (outline.VisibleCount() != count)
+    return "VisibleCount " + std::to_string(outline.VisibleCount()) + ", walk " +
+           std::to_string(count);
+  std::unordered_map<const TTreeNode*, int> rowOf;
+  for (int row = 0; row < count; ++row) {
+    rowOf[rows[static_cast<std::size_t>(row)]] = row;
+    if (outline.GetVisibleNode(row) != rows[static_cast<std::size_t>(row)])
+      return "GetVisibleNode(" + std::to_string(row) + ")";
+  }
+  for (int outside : {-1, count, count + 1})
+    if (outline.GetVisibleNode(outside) != nullptr)
+      return "GetVisibleNode(" + std::to_string(outside) + ") outside the rows";
+  if (outline.VisibleRowOf(nullptr) != -1) return "VisibleRowOf(nullptr)";
+  for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext()) {
+    auto found = rowOf.find(node);
+    const int row = found == rowOf.end() ? -1 : found->second;
+    if (outline.VisibleRowOf(node) != row)
+      return "VisibleRowOf(" + std::string(node->Text()) + ") " +
+             std::to_string(outline.VisibleRowOf(node)) + ", walk " + std::to_string(row);
+    // Each node against its children's counts: as every node is checked,
+    // from the leaves (1) up each count equals RowsOf, at a pass's cost.
+    int rows = 1;
+    if (node->GetExpanded())
+      for (int i = 0; i < node->GetCount(); ++i) rows += node->GetItem(i)->VisibleRows();
+    if (node->VisibleRows() != rows)
+      return "VisibleRows(" + std::string(node->Text()) + ") " +
+             std::to_string(node->VisibleRows()) + ", children's sum " + std::to_string(rows);
+  }
+  return "";
+}
+
+}  // namespace VisibleWalk

@@ -237,6 +237,10 @@ std::uint32_t TTreeNodes::ChildRows(const TTreeNode* parent) noexcept {
   return RowsBefore(parent, parent->m_childCount);
 }
 
+int TTreeNode::ChildrenRows() const noexcept {
+  return static_cast<int>(TTreeNodes::ChildRows(this));
+}
+
 // Each entry is its child's rows plus the entries below it that it covers,
 // which lie before index (unchanged) or were recounted just before it.
 void TTreeNodes::RecountFrom(TTreeNode* parent, std::uint32_t index) noexcept {

@@ -128,6 +128,9 @@ class TTreeNode {
   // the node itself is visible: itself, and the rows of its children when it
   // shows them (is expanded and has children). O(1).
   int VisibleRows() const noexcept { return static_cast<int>(m_visibleRows); }
+  // The rows the children take below the node while it shows them, whether
+  // it does now or not: what an expand of the node adds. O(log(children)).
+  int ChildrenRows() const noexcept;
 
   void Expand(bool recurse);
   void Collapse(bool recurse);

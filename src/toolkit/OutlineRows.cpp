@@ -256,8 +256,7 @@ void TOutlineRowsModel::ExpandedAboutToChange(TTreeNode* node) {
     m_pending = Pending::Remove;
     beginRemoveRows({}, row + 1, row + m_pendingRows);
   } else {
-    m_pendingRows = 0;
-    for (int i = 0; i < node->GetCount(); ++i) m_pendingRows += node->GetItem(i)->VisibleRows();
+    m_pendingRows = node->ChildrenRows();
     m_changing = true;
     m_pending = Pending::Insert;
     beginInsertRows({}, row + 1, row + m_pendingRows);

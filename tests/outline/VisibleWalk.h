@@ -69,9 +69,12 @@ inline std::string Mismatch(const TTreeNodes& outline) {
              std::to_string(outline.VisibleRowOf(node)) + ", walk " + std::to_string(row);
     // Each node against its children's counts: as every node is checked,
     // from the leaves (1) up each count equals RowsOf, at a pass's cost.
-    int rows = 1;
-    if (node->GetExpanded())
-      for (int i = 0; i < node->GetCount(); ++i) rows += node->GetItem(i)->VisibleRows();
+    int children = 0;
+    for (int i = 0; i < node->GetCount(); ++i) children += node->GetItem(i)->VisibleRows();
+    if (node->ChildrenRows() != children)
+      return "ChildrenRows(" + std::string(node->Text()) + ") " +
+             std::to_string(node->ChildrenRows()) + ", children's sum " + std::to_string(children);
+    const int rows = 1 + (node->GetExpanded() ? children : 0);
     if (node->VisibleRows() != rows)
       return "VisibleRows(" + std::string(node->Text()) + ") " +
              std::to_string(node->VisibleRows()) + ", children's sum " + std::to_string(rows);

@@ -1,6 +1,5 @@
 #include "toolkit/OutlineRows.h"
 
-
 TOutlineRowsModel::TOutlineRowsModel(TTreeNodes& nodes, QObject* parent)
     : QAbstractListModel(parent), m_nodes(nodes), m_rows(nodes.VisibleCount()) {
   m_nodes.AddObserver(this);

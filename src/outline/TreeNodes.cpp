@@ -1,5 +1,6 @@
 #include "outline/TreeNodes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -204,16 +205,19 @@ void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
       owner.Notify([this, publicParent, row](TTreeObserver* o) {
         o->NodeAboutToBeMoved(this, publicParent, row);
       });
-      owner.RemoveFromSiblings(this);
-      owner.InsertIntoSiblings(this, parent, newIndex);
+      if (parent == oldParent) {
+        owner.MoveAmongSiblings(this, newIndex);
+      } else {
+        owner.RemoveFromSiblings(this);
+        owner.InsertIntoSiblings(this, parent, newIndex);
+      }
       owner.Notify([this](TTreeObserver* o) { o->NodeMoved(this); });
     }
 
     // The moved nodes come out collapsed, also those whose flag outlived
     // their last child. In pre-order, so that each node's rows change while
     // its parent is collapsed already and the change stops there.
-    for (TTreeNode* node = this; node; node = NextInSubtree(node, this))
-      owner.ClearExpanded(node);
+    for (TTreeNode* node = this; node; node = NextInSubtree(node, this)) owner.ClearExpanded(node);
   }
 
   if (m_parent != owner.m_root) owner.SetExpanded(m_parent, true);
@@ -496,6 +500,48 @@ void TTreeNodes::RemoveFromSiblings(TTreeNode* node) noexcept {
   if (shown) {
     parent->m_visibleRows -= node->m_visibleRows;
     PassRowsUp(parent, 0u - node->m_visibleRows);
+  }
+}
+
+// Up or down among its own siblings, a place at a time: only the siblings
+// between the old and the new place shift, and the parent's rows stay. A
+// move among a million siblings costs the distance moved, not the list.
+void TTreeNodes::MoveAmongSiblings(TTreeNode* node, std::uint32_t index) noexcept {
+  TTreeNode* parent = node->m_parent;
+  TTreeNode** children = parent->m_children;
+  const std::uint32_t from = node->m_index;
+  if (from < index) {
+    for (std::uint32_t i = from; i < index; ++i) {
+      children[i] = children[i + 1];
+      children[i]->m_index = i;
+    }
+  } else {
+    for (std::uint32_t i = from; i > index; --i) {
+      children[i] = children[i - 1];
+      children[i]->m_index = i;
+    }
+  }
+  children[index] = node;
+  node->m_index = index;
+
+  const std::uint32_t capacity = parent->ChildCapacity();
+  if (capacity < Storage::kCountedCapacity) return;
+  const std::uint32_t low = std::min(from, index);
+  const std::uint32_t high = std::max(from, index);
+  const std::uint32_t count = parent->m_childCount;
+  // Each place between low and high changed its child: the row tree takes
+  // the difference at each, or is recounted from low when that is cheaper.
+  if (std::uint64_t{high - low + 1} * std::bit_width(count) >= count - low) {
+    RecountFrom(parent, low);
+    return;
+  }
+  std::uint32_t* tree = Storage::RowTree(children, capacity);
+  for (std::uint32_t i = low; i <= high; ++i) {
+    // The child that was at i before the move.
+    const TTreeNode* was = i == from ? node : children[from < index ? i - 1 : i + 1];
+    const std::uint32_t delta = children[i]->m_visibleRows - was->m_visibleRows;
+    if (delta == 0) continue;
+    for (std::uint32_t k = i + 1; k <= count; k += k & (0u - k)) tree[k - 1] += delta;
   }
 }
 

@@ -244,6 +244,7 @@ class TTreeNodes {
   void GrowChildren(TTreeNode* parent);
   void RemoveFromSiblings(TTreeNode* node) noexcept;
   void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
+  void MoveAmongSiblings(TTreeNode* node, std::uint32_t index) noexcept;
   void ReleaseSubtree(TTreeNode* top) noexcept;
   // Nodes without children keep their flag: it takes effect when they get
   // children again.

@@ -206,6 +206,15 @@ const RowsCase kCases[] = {
     // Wide parents, summed through their Fenwick trees.
     {"wide: a child moved into the middle", WideShape(),
      [](TTreeNodes& o) { N(o, "c999")->MoveTo(N(o, "c300"), kInsert); }, "", 1004},
+    // A move among the same siblings shifts only the places in between.
+    {"wide: the expanded child moved up a place", WideShape(),
+     [](TTreeNodes& o) { N(o, "c500")->MoveTo(N(o, "c499"), kInsert); }, "", 1002},
+    {"wide: a child moved up past the expanded one", WideShape(),
+     [](TTreeNodes& o) { N(o, "c501")->MoveTo(N(o, "c500"), kInsert); }, "", 1004},
+    {"wide: a child moved down a long way past the expanded one", WideShape(),
+     [](TTreeNodes& o) { N(o, "c100")->MoveTo(N(o, "c900"), kInsert); }, "", 1004},
+    {"wide roots: a root moved up past the expanded one", WideRoots(),
+     [](TTreeNodes& o) { N(o, "r11")->MoveTo(N(o, "r10"), kInsert); }, "", 1001},
     {"wide: a child deleted in the middle", WideShape(),
      [](TTreeNodes& o) { N(o, "c300")->Delete(); }, "", 1003},
     {"wide: the expanded child deleted", WideShape(), [](TTreeNodes& o) { N(o, "c500")->Delete(); },

@@ -17,6 +17,8 @@ packages=(
   # the window benchmark: keys sent through the X server (XTest), and a
   # private session bus with the accessibility bus for its second run
   libxtst-dev dbus at-spi2-core
+  # a screen reader's side of the accessibility bus in the end-to-end tests
+  python3-pyatspi
   # printing through a real spooler
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )

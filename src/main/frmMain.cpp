@@ -155,6 +155,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   // and dialogs of the desktop keep the desktop's.
   TreeView->setFont(DesignFont());
   TreeView->setObjectName(QStringLiteral("TreeView"));
+  TreeView->setAccessibleName(QStringLiteral("Дерево"));
   TreeView->SetImages(ImageList2);
   TreeView->SetPopupMenu(PopupMenu1);
   TreeView->OnGetImageIndex = [this](TTreeView* sender, TTreeNode* node) {

@@ -16,6 +16,7 @@
 
 #include "outline/OutlineFile.h"
 #include "toolkit/OutlineRows.h"
+#include "toolkit/TreeViewAccessible.h"
 #include "toolkit/TreeViewDelegate.h"
 
 namespace {
@@ -86,6 +87,7 @@ struct TTreeView::Private {
 };
 
 TTreeView::TTreeView(QWidget* parent) : QAbstractItemView(parent), d(std::make_unique<Private>()) {
+  treeview_accessible::InstallFactory();
   d->model = std::make_unique<TOutlineRowsModel>(d->nodes);
   d->delegate = new TTreeViewDelegate(this);
   setItemDelegate(d->delegate);
@@ -260,6 +262,9 @@ void TTreeView::currentChanged(const QModelIndex& current, const QModelIndex& pr
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   if (!node->GetSelected()) node->SetSelected(true);
+  // A screen reader follows the selected node.
+  if (hasFocus()) treeview_accessible::NotifyFocus(this, current);
+  treeview_accessible::NotifySelected(this, current);
 }
 
 QItemSelectionModel::SelectionFlags TTreeView::selectionCommand(const QModelIndex& index,
@@ -751,6 +756,8 @@ void TTreeView::focusInEvent(QFocusEvent* event) {
   QAbstractItemView::focusInEvent(event);
   d->inFocusIn = false;
   if (!d->nodes.GetSelection() && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
+  // The reader's focus goes on to the selected node.
+  treeview_accessible::NotifyFocus(this, currentIndex());
 }
 
 // --- View settings --------------------------------------------------------

@@ -8,12 +8,14 @@ E2E_TMP=$(mktemp -d)
 E2E_XPID=""
 E2E_WMPID=""
 E2E_PPID=""
+E2E_BUSPID=""
 
 e2e_cleanup() {
   # SIGKILL: a signal the program handles would ask about unsaved changes.
   [[ -n "$E2E_PPID" ]] && kill -KILL "$E2E_PPID" 2>/dev/null || true
   [[ -n "$E2E_WMPID" ]] && kill "$E2E_WMPID" 2>/dev/null || true
   [[ -n "$E2E_XPID" ]] && kill "$E2E_XPID" 2>/dev/null || true
+  [[ -n "$E2E_BUSPID" ]] && kill "$E2E_BUSPID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$E2E_TMP"
 }
@@ -220,4 +222,32 @@ e2e_wait_exit() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts the accessibility (AT-SPI) bus on the session bus, as a desktop
+# does for a screen reader, and makes Qt's bridge to it connect at once.
+# The script must run inside a private session bus: e2e_in_session_bus
+# "$@" first thing re-runs it inside one.
+e2e_in_session_bus() {
+  [[ -n "${E2E_SESSION_BUS:-}" ]] && return 0
+  export E2E_SESSION_BUS=1
+  rm -rf "$E2E_TMP"  # the run inside makes its own
+  exec dbus-run-session -- bash "$0" "$@"
+}
+e2e_start_accessibility_bus() {
+  [[ -n "${E2E_SESSION_BUS:-}" ]] || e2e_fail "no private session bus (e2e_in_session_bus)"
+  [[ -x /usr/libexec/at-spi-bus-launcher ]] ||
+    e2e_fail "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)"
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
+  E2E_BUSPID=$!
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
+      grep -q "boolean true" && break
+    sleep 0.1
+  done
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" ||
+    e2e_fail "the accessibility bus did not start: $(cat "$E2E_TMP/at-spi.log")"
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# What a screen reader reads of the tree, over the real accessibility bus:
+# the program opens an outline through its Open dialog, and a client of
+# AT-SPI (pyatspi) reads the tree's items, their levels, expanded states and
+# the selection while the arrow keys open nodes and move down, and follows
+# the focus events. Usage: accessible.sh PATH-TO-KARMOLA
+source "$(dirname "$0")/lib.sh"
+e2e_in_session_bus "$@"
+program=$1
+
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME" "$E2E_TMP/docs"
+file="$E2E_TMP/docs/plans.txt"
+printf 'Планы\r\n\tРабота\r\n\t\tОтчёт\r\n\tДом\r\nПокупки\r\n' >"$file"
+
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null ||
+  e2e_fail "python3-pyatspi is missing (scripts/install-deps.sh installs it)"
+e2e_start_accessibility_bus
+e2e_start_x
+e2e_start_program "$program"
+win=$(e2e_wait_window "Karmola-" 10)
+
+e2e_keys "$win" ctrl+o
+e2e_answer_file_dialog "Открыть|Open" "$file"
+e2e_expect_title "$win" "Karmola-[$file]"
+
+/usr/bin/python3 "$(dirname "$0")/accessible-tree.py" "$win" || e2e_fail "the reader's view of the tree"
+echo "e2e_accessible: passed"

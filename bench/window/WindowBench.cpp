@@ -286,6 +286,16 @@ void Recover() {
   Settle();
 }
 
+double ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The resident memory of the program with its window up and no outline.
+double g_emptyWindowBytes = 0;
+
 void StartWindow() {
   g_keyboard = std::make_unique<TXKeyboard>();
   g_keyboard->MovePointer(1020, 760);  // away from the window, as after a start from a menu
@@ -299,6 +309,7 @@ void StartWindow() {
   WaitActive([] { return g_window; }, "the main window");
   Gui([] { View()->setFocus(); });
   Settle();
+  g_emptyWindowBytes = ResidentBytes();
 }
 
 // --- Figures ------------------------------------------------------------------
@@ -830,15 +841,8 @@ void BM_ExpandCollapseFully(benchmark::State& state, int size) {
   Report(state, "collapse_fully", size, collapse);
 }
 
-// The whole program's resident memory per node with the outline open, the
-// root alone open and then the whole outline (no time taken).
-double ResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024;
-  return 0;
-}
-
+// The growth of the program's resident memory over the empty window, per
+// node, with the outline open: the root alone open, then every node.
 void BM_Memory(benchmark::State& state, int size) {
   LoadOutline(size);
   double collapsed = 0, expanded = 0;
@@ -858,12 +862,14 @@ void BM_Memory(benchmark::State& state, int size) {
     Root()->Collapse(true);
     Root()->Expand(g_fullyExpanded);
   });
-  state.counters["rss_bytes_per_node_root_open"] = collapsed / size;
-  state.counters["rss_bytes_per_node_all_open"] = expanded / size;
+  const double rootOpen = (collapsed - g_emptyWindowBytes) / size;
+  const double allOpen = (expanded - g_emptyWindowBytes) / size;
+  state.counters["rss_growth_per_node_root_open"] = rootOpen;
+  state.counters["rss_growth_per_node_all_open"] = allOpen;
   std::printf(
-      "resident memory with %d nodes: %.0f B per node with the root open, %.0f B per "
-      "node with every node open\n",
-      size, collapsed / size, expanded / size);
+      "resident memory over the empty window (%.1f MB) with %d nodes: %.1f B per node "
+      "with the root open, %.1f B per node with every node open\n",
+      g_emptyWindowBytes / 1e6, size, rootOpen, allOpen);
 }
 
 // End in the tree (to the last visible node), then Home.

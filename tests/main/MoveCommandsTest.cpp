@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "OutlineShape.h"
+#include "VisibleWalk.h"
 #include "dialogs/SelNode.h"
 #include "main/MoveRules.h"
 #include "main/frmMain.h"
@@ -217,15 +218,10 @@ void MoveCommandsTest::moves() {
   // The view followed the move row by row, not with a reset, and its rows
   // are the outline's visible nodes.
   QCOMPARE(reset.count(), 0);
-  QList<TTreeNode*> visible, rows;
-  for (TTreeNode* n = Items().GetFirstNode(); n; n = n->GetNext()) {
-    bool shown = true;
-    for (TTreeNode* up = n->GetParent(); up; up = up->GetParent())
-      shown = shown && up->GetExpanded();
-    if (shown) visible << n;
-  }
-  for (int row = 0; row < model->rowCount(); ++row) rows << view->NodeAt(model->index(row, 0));
-  QCOMPARE(rows, visible);
+  std::vector<TTreeNode*> rows;
+  for (int row = 0; row < model->rowCount(); ++row)
+    rows.push_back(view->NodeAt(model->index(row, 0)));
+  QVERIFY(rows == VisibleWalk::Rows(Items()));
   const QModelIndex index = view->IndexOf(node);
   QCOMPARE(view->NodeAt(index), node);
   QCOMPARE(view->currentIndex(), index);

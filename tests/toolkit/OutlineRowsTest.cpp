@@ -11,6 +11,7 @@
 #include <random>
 
 #include "TreeViewTestSupport.h"
+#include "VisibleWalk.h"
 #include "toolkit/OutlineRows.h"
 
 using Change = std::function<void(TTreeNodes&)>;
@@ -49,17 +50,10 @@ struct SignalCounts {
   QSignalSpy inserted, removed, moved, reset;
 };
 
-// The nodes a walk of the outline finds in sight: those whose ancestors are
-// all expanded.
+// The nodes a walk of the outline finds in sight.
 QList<TTreeNode*> VisibleNodes(const TTreeNodes& nodes) {
-  QList<TTreeNode*> visible;
-  for (TTreeNode* node = nodes.GetFirstNode(); node; node = node->GetNext()) {
-    bool shown = true;
-    for (TTreeNode* up = node->GetParent(); up && shown; up = up->GetParent())
-      shown = up->GetExpanded();
-    if (shown) visible << node;
-  }
-  return visible;
+  const std::vector<TTreeNode*> rows = VisibleWalk::Rows(nodes);
+  return QList<TTreeNode*>(rows.begin(), rows.end());
 }
 
 QList<TTreeNode*> Rows(const TOutlineRowsModel& model) {

@@ -2,10 +2,11 @@
 // one outline (TTreeNodes) through TOutlineRowsModel, the outline's visible
 // rows, and holds no copy of it: expanded flags and the selection live in the
 // outline. Only the rows in sight are laid out, measured and drawn, whatever
-// the outline's size; nothing is kept per row. The user selects with a left click or the arrow keys
-// (gaining the focus selects nothing; a right click or a drag does not select), and closing a
-// branch that hides the selected node selects the branch. A click on the label of the selected node
-// opens the editor once the double-click time has passed without a second click.
+// the outline's size; nothing is kept per row. The user selects with a left
+// click or the arrow keys (gaining the focus selects nothing; a right click
+// or a drag does not select), and closing a branch that hides the selected
+// node selects the branch. A click on the label of the selected node opens
+// the editor once the double-click time has passed without a second click.
 #pragma once
 
 #include <QAbstractItemView>

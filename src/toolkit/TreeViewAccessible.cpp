@@ -160,8 +160,7 @@ class TTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
     if (!node) return nullptr;
     const auto found = m_items.find(node);
     if (found != m_items.end()) {
-      if (QAccessibleInterface* item = QAccessible::accessibleInterface(found->second))
-        return item;
+      if (QAccessibleInterface* item = QAccessible::accessibleInterface(found->second)) return item;
       m_items.erase(found);  // deleted by Qt (while it shuts down)
     }
     auto* item = new TItemAccessible(view, node);

@@ -62,25 +62,13 @@ run_window() {
   [[ $status -eq 0 ]] || echo "!! bench_window $* ended with status $status"
 }
 
-# The same inside a private session bus with the accessibility bus started
-# on it. QT_LINUX_ACCESSIBILITY_ALWAYS_ON makes Qt's AT-SPI bridge connect
-# without waiting for a screen reader to ask; the benchmark prints
-# accessible=1 when Qt's accessibility is really active.
+# The same as under a screen reader: in an X server of its own with openbox,
+# inside a private session bus with the accessibility bus up and Qt's bridge
+# to it on (the tests' script for it); the benchmark prints accessible=1
+# when Qt's accessibility is really active.
 run_window_accessible() {
   local status=0
-  QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- bash -c '
-    /usr/libexec/at-spi-bus-launcher --launch-immediately &
-    launcher=$!
-    for _ in $(seq 100); do
-      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
-        grep -q "boolean true" && break
-      sleep 0.1
-    done
-    status=0
-    "$@" || status=$?
-    kill "$launcher" 2>/dev/null || true
-    exit $status' bench "$window" "$@" || status=$?
+  bash tests/toolkit/on-accessibility-bus.sh "$window" "$@" || status=$?
   [[ $status -eq 0 ]] || echo "!! bench_window $* (accessibility bus) ended with status $status"
 }
 

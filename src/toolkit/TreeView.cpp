@@ -228,29 +228,26 @@ void TTreeView::collapse(const QModelIndex& index) {
 }
 
 void TTreeView::OnTreeSelectionChanged(TTreeNode* current) {
-  QItemSelectionModel* selection = selectionModel();
-  const QModelIndex index = IndexOf(current);
-  if (!index.isValid()) {
-    if (currentIndex().isValid() || selection->hasSelection()) selection->clear();
-    return;
-  }
-  if (currentIndex() != index || !selection->isSelected(index))
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  scrollTo(index);
+  const QModelIndex index = ShowAsCurrent(current);
+  if (index.isValid()) scrollTo(index);
 }
 
 // Qt's current index follows the outline's selection through every change
 // of the rows: a selected node that went out of sight leaves none.
 void TTreeView::SyncCurrent() {
-  if (d->model->IsChanging()) return;
+  if (!d->model->IsChanging()) ShowAsCurrent(d->nodes.GetSelection());
+}
+
+QModelIndex TTreeView::ShowAsCurrent(TTreeNode* node) {
   QItemSelectionModel* selection = selectionModel();
-  const QModelIndex index = IndexOf(d->nodes.GetSelection());
+  const QModelIndex index = IndexOf(node);
   if (!index.isValid()) {
     if (currentIndex().isValid() || selection->hasSelection()) selection->clear();
-    return;
+    return {};
   }
   if (currentIndex() != index || !selection->isSelected(index))
     selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  return index;
 }
 
 void TTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -167,6 +167,9 @@ class TTreeView : public QAbstractItemView {
   void OnTreeSelectionChanged(TTreeNode* current);
   void OnRowsChanged();
   void SyncCurrent();
+  // Makes node's row Qt's current and selected one, or leaves none when node
+  // has no row; its index.
+  QModelIndex ShowAsCurrent(TTreeNode* node);
   void SyncFromTree();
   void ShowPopupMenu(const QPoint& globalPos);
   void EditorOpened(QLineEdit* editor);

@@ -1,27 +1,51 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing Karmola
-# needs. Does nothing when all of them are present.
+# Installs the Debian 12 packages that Karmola needs for a purpose:
+#   install-deps.sh run     building and running the program
+#   install-deps.sh test    that, and every tool the tests use
+#   install-deps.sh bench   that, and the benchmarks' libraries
+# Does nothing when all of them are present.
 set -euo pipefail
 
-packages=(
+purpose=${1:-}
+
+run_packages=(
   # compiler and build
-  g++ cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # Qt 6 Widgets and Russian translations of Qt's own dialogs
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
+  g++ cmake ninja-build pkg-config
+  # Qt 6 Widgets; its SVG plugins, which draw the program's pictures; the
+  # Russian translations of Qt's own dialogs
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
   # opening the read-me with the desktop's program; fonts with Cyrillic
   xdg-utils fonts-dejavu-core
+)
+test_packages=(
+  # unit tests, the sanitizer and fuzzer builds; clang-format for the sources
+  libgtest-dev libgmock-dev qt6-svg-dev clang clang-format libclang-rt-14-dev
   # tests in a real X server with a window manager
   xvfb xauth openbox xdotool x11-utils imagemagick
-  # the window benchmark: keys sent through the X server (XTest), and a
-  # private session bus with the accessibility bus for its second run
-  libxtst-dev dbus at-spi2-core
-  # a screen reader's side of the accessibility bus in the end-to-end tests
-  python3-pyatspi
+  # a private session bus with the accessibility bus, and a screen reader's
+  # side of it
+  dbus at-spi2-core python3-pyatspi
   # printing through a real spooler
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  # the installed layout and the Debian package: their validators, the man
+  # page reader, the package's dependencies and its check
+  desktop-file-utils appstream man-db dpkg-dev file lintian
 )
+bench_packages=(
+  libbenchmark-dev
+  # keys sent through the X server (XTest)
+  libxtst-dev
+)
+
+case "$purpose" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  bench) packages=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,13 +4,13 @@
 # and the outline reader's fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 
 jobs=$(nproc)
 fuzz_seconds=${KARMOLA_FUZZ_SECONDS:-60}
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DKARMOLA_WERROR=ON
+cmake -S . -B build -G Ninja -DKARMOLA_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

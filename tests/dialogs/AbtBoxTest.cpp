@@ -1,15 +1,20 @@
 // The About box: its layout and texts, and the keys that close it or not;
 // the read-me path and its hand-over to the desktop.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "dialogs/AbtBox.h"
 #include "dialogs/ReadMe.h"
@@ -50,6 +55,10 @@ class AbtBoxTest : public QObject {
   void modalRunIgnoresEscAndEndsOnEnter();
   void readMePath_data();
   void readMePath();
+  void installedReadMePath_data();
+  void installedReadMePath();
+  void findReadMe_data();
+  void findReadMe();
   void openReadMeHandsTheFileBesideTheProgram();
 };
 
@@ -211,6 +220,57 @@ void AbtBoxTest::readMePath() {
   QFETCH(QString, executable);
   QFETCH(QString, readMe);
   QCOMPARE(ReadMePath(executable), readMe);
+}
+
+void AbtBoxTest::installedReadMePath_data() {
+  QTest::addColumn<QString>("executable");
+  QTest::addColumn<QString>("readMe");
+  QTest::newRow("installed") << "/usr/bin/karmola"
+                             << "/usr/share/doc/karmola/readme.txt";
+  QTest::newRow("own prefix") << "/opt/karmola/bin/karmola"
+                              << "/opt/karmola/share/doc/karmola/readme.txt";
+  QTest::newRow("doubled separator") << "/usr/local/bin//karmola"
+                                     << "/usr/local/share/doc/karmola/readme.txt";
+  QTest::newRow("started by a relative path") << "bin/karmola"
+                                              << "share/doc/karmola/readme.txt";
+}
+
+void AbtBoxTest::installedReadMePath() {
+  if (QStringLiteral(KARMOLA_DOC_FROM_BIN) != QStringLiteral("../share/doc/karmola"))
+    QSKIP("built for another install layout");
+  QFETCH(QString, executable);
+  QFETCH(QString, readMe);
+  QCOMPARE(InstalledReadMePath(executable), readMe);
+}
+
+void AbtBoxTest::findReadMe_data() {
+  QTest::addColumn<bool>("besideExists");
+  QTest::addColumn<bool>("installedExists");
+  QTest::addColumn<bool>("expectInstalled");
+  QTest::newRow("a build folder") << true << false << false;
+  QTest::newRow("installed") << false << true << true;
+  QTest::newRow("both: beside first") << true << true << false;
+  QTest::newRow("neither: beside, as before") << false << false << false;
+}
+
+void AbtBoxTest::findReadMe() {
+  QFETCH(bool, besideExists);
+  QFETCH(bool, installedExists);
+  QFETCH(bool, expectInstalled);
+  QTemporaryDir root;
+  QVERIFY(root.isValid());
+  const QString executable = root.filePath(QStringLiteral("bin/karmola"));
+  const QString beside = ReadMePath(executable);
+  const QString installed = InstalledReadMePath(executable);
+  QVERIFY(installed.startsWith(root.path() + QLatin1Char('/')));
+  QVERIFY(QDir(root.path()).mkpath(QFileInfo(beside).path()));
+  QVERIFY(QDir(root.path()).mkpath(QFileInfo(installed).path()));
+  for (const auto& [path, exists] : {std::pair{beside, besideExists}, std::pair{installed, installedExists}}) {
+    if (!exists) continue;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  QCOMPARE(FindReadMe(executable), expectInstalled ? installed : beside);
 }
 
 void AbtBoxTest::openReadMeHandsTheFileBesideTheProgram() {

@@ -3,8 +3,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 #include <utility>
 
@@ -105,6 +108,14 @@ void Initialize(QApplication& app) {
   app.installEventFilter(new TWindowCloseFilter(&app));
   QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
                    &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
+}
+
+void UseRussian(QApplication& app) {
+  auto* qtTexts = new QTranslator(&app);
+  if (qtTexts->load(QStringLiteral("qtbase_ru"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(qtTexts);
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 QString Title() { return State().title; }

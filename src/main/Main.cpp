@@ -1,5 +1,5 @@
 // Start-up: the application with its title and icon, Qt's standard dialogs
-// in Russian, the main window, and the event loop.
+// in Russian and without settings, the main window, and the event loop.
 #include <QApplication>
 #include <csignal>
 
@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
   TApplicationObject app(argc, argv);
   TApplication::Initialize(app);
   TApplication::UseRussian(app);
+  TApplication::KeepNoSettings();
   TApplication::SetTitle(QStringLiteral("Karmola"));
 
   frmMain = new TfrmMain;

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
@@ -116,6 +117,16 @@ void UseRussian(QApplication& app) {
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(qtTexts);
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void KeepNoSettings() {
+  // Every settings path goes below /dev/null, which is no folder: its files
+  // can be neither read nor created, by root neither, and no folder is made
+  // on the way. A dialog's state lasts as long as the dialog, for the run.
+  const QString nowhere = QStringLiteral("/dev/null");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(format, scope, nowhere);
 }
 
 QString Title() { return State().title; }

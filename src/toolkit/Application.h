@@ -1,7 +1,7 @@
 // The application object: its title, the idle pass that updates the actions
 // of the visible windows, the application hint, the error boundary that
-// shows the error box for an error escaping any handler, and the
-// one language the program speaks in Qt's standard dialogs.
+// shows the error box for an error escaping any handler, and what the
+// program sets up before its first window: one language, and no settings.
 #pragma once
 
 #include <QApplication>
@@ -34,6 +34,12 @@ void Initialize(QApplication& app);
 // default one, for dates, numbers, sizes and file types. Call once after the
 // QApplication exists; the translation stays installed for the run.
 void UseRussian(QApplication& app);
+
+// Qt's standard dialogs keep no settings: the file dialog's folders,
+// history and view, and the colour dialog's custom colours, are neither read
+// from Qt's settings file (QtProject.conf, left there by this or any other
+// Qt program) nor written to it. Call before the first dialog.
+void KeepNoSettings();
 
 QString Title();
 void SetTitle(const QString& title);

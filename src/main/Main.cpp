@@ -1,8 +1,6 @@
-// Start-up: the application with its title and icon, Qt's own Russian texts
-// for its standard dialogs, the main window, and the event loop.
+// Start-up: the application with its title and icon, Qt's standard dialogs
+// in Russian and without settings, the main window, and the event loop.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <csignal>
 
 #include "main/frmMain.h"
@@ -15,9 +13,8 @@ int main(int argc, char* argv[]) {
   std::signal(SIGXFSZ, SIG_IGN);
   TApplicationObject app(argc, argv);
   TApplication::Initialize(app);
-  QTranslator qtTexts;
-  if (qtTexts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtTexts);
+  TApplication::UseRussian(app);
+  TApplication::KeepNoSettings();
   TApplication::SetTitle(QStringLiteral("Karmola"));
 
   frmMain = new TfrmMain;

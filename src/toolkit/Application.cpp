@@ -3,8 +3,12 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 #include <utility>
 
@@ -105,6 +109,24 @@ void Initialize(QApplication& app) {
   app.installEventFilter(new TWindowCloseFilter(&app));
   QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
                    &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
+}
+
+void UseRussian(QApplication& app) {
+  auto* qtTexts = new QTranslator(&app);
+  if (qtTexts->load(QStringLiteral("qtbase_ru"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(qtTexts);
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void KeepNoSettings() {
+  // Every settings path goes below /dev/null, which is no folder: its files
+  // can be neither read nor created, by root neither, and no folder is made
+  // on the way. A dialog's state lasts as long as the dialog, for the run.
+  const QString nowhere = QStringLiteral("/dev/null");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+      QSettings::setPath(format, scope, nowhere);
 }
 
 QString Title() { return State().title; }

@@ -1,6 +1,7 @@
 // The application object: its title, the idle pass that updates the actions
-// of the visible windows, the application hint, and the error boundary that
-// shows the error box for an error escaping any handler.
+// of the visible windows, the application hint, the error boundary that
+// shows the error box for an error escaping any handler, and what the
+// program sets up before its first window: one language, and no settings.
 #pragma once
 
 #include <QApplication>
@@ -27,6 +28,18 @@ namespace TApplication {
 // style (tooltip delay, menu highlighting); call once after the QApplication
 // exists.
 void Initialize(QApplication& app);
+
+// Qt's standard dialogs in Russian whatever the user's locale (LANG,
+// LC_*): Qt's own Russian texts (qtbase_ru) and the Russian locale as the
+// default one, for dates, numbers, sizes and file types. Call once after the
+// QApplication exists; the translation stays installed for the run.
+void UseRussian(QApplication& app);
+
+// Qt's standard dialogs keep no settings: the file dialog's folders,
+// history and view, and the colour dialog's custom colours, are neither read
+// from Qt's settings file (QtProject.conf, left there by this or any other
+// Qt program) nor written to it. Call before the first dialog.
+void KeepNoSettings();
 
 QString Title();
 void SetTitle(const QString& title);

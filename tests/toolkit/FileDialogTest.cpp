@@ -1,10 +1,14 @@
 // The open and save dialogs name exactly the file in the name field: not a
 // file the list still has selected from the typing, not one of a quoted
-// "list" of names; a folder opens in the dialog; and no completion list
-// outlives the dialog.
+// "list" of names; a folder opens in the dialog; no completion list
+// outlives the dialog; and the file list writes sizes and dates in Russian
+// whatever the process locale (the test runs under LANG=C.UTF-8 and again
+// under en_US.UTF-8).
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -12,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include "toolkit/Application.h"
@@ -37,6 +42,16 @@ void TypeName(QFileDialog& dialog, const QString& text) {
   field->setFocus();
   for (const QChar c : text)
     QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The index of the file at path in the dialog's views (they may show Qt's
+// file model through a proxy); invalid while the model does not know it yet.
+QModelIndex ViewIndex(QFileDialog& dialog, const QString& path) {
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  if (files == nullptr) return {};
+  const QModelIndex file = files->index(path);
+  QAbstractProxyModel* proxy = dialog.proxyModel();
+  return proxy != nullptr ? proxy->mapFromSource(file) : file;
 }
 
 // Runs the dialog, doing `act` once it is up; the dialog's answer.
@@ -66,15 +81,20 @@ class FileDialogTest : public QObject {
   void aTypedFolderOpensInTheDialog();
   void noCompletionListOutlivesTheDialog_data();
   void noCompletionListOutlivesTheDialog();
+  void theDetailViewWritesSizesAndDatesInRussian_data();
+  void theDetailViewWritesSizesAndDatesInRussian();
 
  private:
   QTemporaryDir m_dir;
   QString Path(const QString& name) const { return m_dir.filePath(name); }
 };
 
-// As the program runs: a window that closes takes its popups with it.
+// As the program runs: a window that closes takes its popups with it, and
+// Qt's dialogs speak Russian.
 void FileDialogTest::initTestCase() {
-  TApplication::Initialize(*qobject_cast<QApplication*>(qApp));
+  auto& app = *qobject_cast<QApplication*>(qApp);
+  TApplication::Initialize(app);
+  TApplication::UseRussian(app);
 }
 
 void FileDialogTest::init() {
@@ -134,10 +154,8 @@ void FileDialogTest::acceptTakesTheNameFieldNotTheListSelection() {
       // The list holds a.txt selected beside the typed name, as it does when
       // the completion list kept the focus while "a" was typed.
       auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
-      auto* files = qobject_cast<QFileSystemModel*>(list->model());
-      QVERIFY(files != nullptr);
-      QTRY_VERIFY(files->index(Path("a.txt")).isValid());
-      list->selectionModel()->select(files->index(Path("a.txt")),
+      QTRY_VERIFY(ViewIndex(dialog, Path("a.txt")).isValid());
+      list->selectionModel()->select(ViewIndex(dialog, Path("a.txt")),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
       QCOMPARE(NameField(dialog)->text(), typed);
       QMetaObject::invokeMethod(&dialog, "accept");
@@ -195,6 +213,50 @@ void FileDialogTest::noCompletionListOutlivesTheDialog() {
   QVERIFY(!dialog.isVisible());
   QVERIFY(!NameField(dialog)->completer()->popup()->isVisible());
   QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian_data() {
+  QTest::addColumn<qint64>("bytes");
+  QTest::addColumn<QDateTime>("modified");
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<QString>("date");
+  // As Qt's Russian locale writes them: a no-break space between thousands,
+  // a decimal comma, day.month.year and a 24-hour clock.
+  QTest::newRow("bytes") << qint64(12) << QDateTime(QDate(2024, 3, 5), QTime(7, 8)) << "12 байты"
+                         << "05.03.2024 07:08";
+  QTest::newRow("thousands of bytes")
+      << qint64(1023) << QDateTime(QDate(2024, 11, 25), QTime(17, 48)) << "1\u00a0023 байты"
+      << "25.11.2024 17:48";
+  QTest::newRow("kibibytes") << qint64(1536) << QDateTime(QDate(1999, 12, 31), QTime(23, 59))
+                             << "1,50 KiB"
+                             << "31.12.1999 23:59";
+}
+
+void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian() {
+  QFETCH(qint64, bytes);
+  QFETCH(QDateTime, modified);
+  QFETCH(QString, size);
+  QFETCH(QString, date);
+  const QString path = Path(QStringLiteral("sized-%1.txt").arg(bytes));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(QByteArray(bytes, 'x')), bytes);
+  QVERIFY(file.flush());
+  QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  file.close();
+
+  TFileDialog dialog(nullptr, QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setDirectory(m_dir.path());
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  QVERIFY(view != nullptr);
+  QTRY_VERIFY(ViewIndex(dialog, path).isValid());
+  const QModelIndex row = ViewIndex(dialog, path);
+  QCOMPARE(row.model(), view->model());
+  // Columns: name, size, type, date modified.
+  QTRY_COMPARE(row.siblingAtColumn(1).data().toString(), size);
+  QCOMPARE(row.siblingAtColumn(3).data().toString(), date);
 }
 
 QTEST_MAIN(FileDialogTest)

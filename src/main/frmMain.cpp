@@ -60,8 +60,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   for (const TCommandRow& row : CommandTable) {
     auto* action = new TAction(this, QString::fromUtf8(row.name));
     action->Category = QString::fromUtf8(row.category);
-    action->Caption = QString::fromUtf8(row.caption);
-    action->Hint = QString::fromUtf8(row.hint);
+    action->SetCaption(QString::fromUtf8(row.caption));
+    action->SetHint(QString::fromUtf8(row.hint));
     action->ImageIndex = row.image;
     action->ShortCut = row.shortCut;
     // A command chosen while a label is edited in place takes the typed

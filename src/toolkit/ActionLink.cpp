@@ -113,10 +113,10 @@ QString ControlHint(const QWidget* control) {
 }
 
 QString TooltipText(const TAction& action) {
-  if (action.Hint.isEmpty()) return {};
+  if (action.Hint().isEmpty()) return {};
   const QString shortCut = action.ShortCutText();
-  if (shortCut.isEmpty()) return action.Hint;
-  return QStringLiteral("%1 (%2)").arg(action.Hint, shortCut);
+  if (shortCut.isEmpty()) return action.Hint();
+  return QStringLiteral("%1 (%2)").arg(action.Hint(), shortCut);
 }
 
 void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList& images) {
@@ -125,7 +125,7 @@ void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList&
       menu->addSeparator();
       continue;
     }
-    QString text = action->Caption;
+    QString text = action->Caption();
     const QString shortCut = action->ShortCutText();
     if (!shortCut.isEmpty()) text += u'\t' + shortCut;  // the menu right-aligns it
     QAction* item = menu->addAction(ImageOf(*action, images), text);
@@ -135,7 +135,7 @@ void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList&
     QObject::connect(action, &TAction::EnabledChanged, item, &QAction::setEnabled);
     QObject::connect(item, &QAction::triggered, action, [action] { InvokeAction(action); });
     QObject::connect(item, &QAction::hovered, action,
-                     [action] { TApplication::SetHint(action->Hint); });
+                     [action] { TApplication::SetHint(action->Hint()); });
   }
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { UpdateMenuActions(menu); });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [] { TApplication::SetHint({}); });
@@ -159,7 +159,7 @@ QToolButton* NewToolButton(QWidget* parent, TAction* action, const TImageList& i
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(ImageOf(*action, images));
-  SetControlHint(button, action->Hint);
+  SetControlHint(button, action->Hint());
   button->installEventFilter(TooltipFilter());
   BindControl(button, action);
   QObject::connect(button, &QToolButton::clicked, action, [action] { InvokeAction(action); });

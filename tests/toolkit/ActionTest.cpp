@@ -64,7 +64,7 @@ void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled() {
 
 void ActionTest::enabledReachesMenuItemsAndButtons() {
   TAction action(nullptr, QStringLiteral("actTest"));
-  action.Caption = QStringLiteral("Открыть");
+  action.SetCaption(QStringLiteral("Открыть"));
   action.ShortCut = scCtrl | 'O';
   QMenu menu;
   FillMenu(&menu, {&action, nullptr, &action}, {});

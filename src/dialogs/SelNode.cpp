@@ -36,6 +36,9 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   lboxNodes = new TListBox(this);
   lboxNodes->setObjectName(QStringLiteral("lboxNodes"));
   lboxNodes->setGeometry(kList);
+  // The window's title says what the list is for; the list itself has no
+  // label on the form.
+  lboxNodes->setAccessibleName(QStringLiteral("Узлы"));
   lboxNodes->SetItemHeight(kItemHeight);
   // A line's text is made when the line is shown, from its node's bytes.
   lboxNodes->OnGetText = [this](int line) {

@@ -192,16 +192,20 @@ void ActionTest::readerGetsCaptionAndHint_data() {
   QTest::addColumn<int>("shortCut");
   QTest::addColumn<QString>("itemName");
   QTest::addColumn<QString>("buttonName");
+  // clang-format off
   QTest::newRow("plain, with a shortcut")
       << "Открыть" << "Открыть файл" << (scCtrl | 'O') << "Открыть" << "Открыть";
-  QTest::newRow("a window to come") << "Печать..." << "Печать дерева" << (scCtrl | 'P')
-                                    << "Печать..." << "Печать";
-  QTest::newRow("the ellipsis character") << "Фон…" << "" << 0 << "Фон…" << "Фон";
-  QTest::newRow("a mnemonic") << "&Сохранить как..." << "" << 0 << "Сохранить как..."
-                              << "Сохранить как";
-  QTest::newRow("an ampersand itself") << "Печать && просмотр" << "Печать" << 0
-                                       << "Печать & просмотр" << "Печать & просмотр";
-  QTest::newRow("dots inside") << "Вверх...вниз" << "" << 0 << "Вверх...вниз" << "Вверх...вниз";
+  QTest::newRow("a window to come")
+      << "Печать..." << "Печать дерева" << (scCtrl | 'P') << "Печать..." << "Печать";
+  QTest::newRow("the ellipsis character")
+      << "Фон…" << "" << 0 << "Фон…" << "Фон";
+  QTest::newRow("a mnemonic")
+      << "&Сохранить как..." << "" << 0 << "Сохранить как..." << "Сохранить как";
+  QTest::newRow("an ampersand itself")
+      << "Печать && просмотр" << "Печать" << 0 << "Печать & просмотр" << "Печать & просмотр";
+  QTest::newRow("dots inside")
+      << "Вверх...вниз" << "" << 0 << "Вверх...вниз" << "Вверх...вниз";
+  // clang-format on
 }
 
 // The names follow the action: the controls are made first, under another

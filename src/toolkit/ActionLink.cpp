@@ -1,5 +1,6 @@
 #include "toolkit/ActionLink.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
@@ -67,6 +68,16 @@ class TTooltipFilter : public QObject {
   }
 };
 
+// Tells a reader that object has a new name and description: Qt 6.4's
+// setters of a widget's accessible name and description do not.
+void TellNameChanged(QObject* object) {
+  for (const QAccessible::Event change :
+       {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+    QAccessibleEvent event(object, change);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
 TTooltipFilter* TooltipFilter() {
   static auto* filter = new TTooltipFilter(qApp);
   return filter;
@@ -131,7 +142,10 @@ void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList&
       item->setText(text);
     };
     followText();
-    QObject::connect(action, &TAction::TextChanged, item, followText);
+    QObject::connect(action, &TAction::TextChanged, item, [item, followText] {
+      followText();
+      TellNameChanged(item);  // the item's name and description are the action's
+    });
     item->setObjectName(action->Name());
     item->setData(QVariant::fromValue<QObject*>(action));
     item->setEnabled(action->Enabled());
@@ -172,7 +186,10 @@ QToolButton* NewToolButton(QWidget* parent, TAction* action, const TImageList& i
     button->setAccessibleDescription(action->Hint());
   };
   followText();
-  QObject::connect(action, &TAction::TextChanged, button, followText);
+  QObject::connect(action, &TAction::TextChanged, button, [button, followText] {
+    followText();
+    TellNameChanged(button);
+  });
   button->installEventFilter(TooltipFilter());
   BindControl(button, action);
   QObject::connect(button, &QToolButton::clicked, action, [action] { InvokeAction(action); });

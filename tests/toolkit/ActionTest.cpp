@@ -21,6 +21,7 @@ class ActionTest : public QObject {
   void disabledButtonIgnoresClicks();
   void readerGetsCaptionAndHint_data();
   void readerGetsCaptionAndHint();
+  void readerIsToldOfNewNames();
   void shortCutText_data();
   void shortCutText();
   void shortCutFromKeyEvent_data();
@@ -186,6 +187,18 @@ void ActionTest::shortCutKeySequence() {
   QVERIFY(ShortCutToKeySequence(0).isEmpty());
 }
 
+namespace {
+
+// The objects a reader was told have a new name or description.
+QList<QPair<QObject*, QAccessible::Event>> g_told;
+
+void RecordNameChange(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
+    g_told.append({event->object(), event->type()});
+}
+
+}  // namespace
+
 void ActionTest::readerGetsCaptionAndHint_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("hint");
@@ -230,7 +243,7 @@ void ActionTest::readerGetsCaptionAndHint() {
   action.SetCaption(caption);
   action.SetHint(hint);
   action.SetHint(hint);  // the same again: no change
-  QCOMPARE(textChanges, hint == QStringLiteral("Прежняя подсказка") ? 1 : 2);
+  QCOMPARE(textChanges, 2);
 
   QAccessibleInterface* buttonIface = QAccessible::queryAccessibleInterface(button);
   QVERIFY(buttonIface != nullptr);
@@ -267,6 +280,34 @@ void ActionTest::readerGetsCaptionAndHint() {
   QVERIFY(item->state().disabled);
   press->doAction(QAccessibleActionInterface::pressAction());
   QCOMPARE(runs, 1);
+}
+
+// A reader that has read a control's name is told when it changes. Qt sends
+// these events only while its bridge is active: on the accessibility bus
+// (ActionTest_bus), not offscreen.
+void ActionTest::readerIsToldOfNewNames() {
+  QAccessible::installUpdateHandler(RecordNameChange);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      QAccessible::isActive() || !qEnvironmentVariableIsSet("KARMOLA_ACCESSIBILITY_BUS"), 10000);
+  if (!QAccessible::isActive()) {
+    QAccessible::installUpdateHandler(nullptr);
+    QSKIP("no active accessibility bridge: see ActionTest_bus");
+  }
+  TAction action(nullptr, QStringLiteral("actTest"));
+  action.SetCaption(QStringLiteral("Прежний"));
+  QMenu menu;
+  FillMenu(&menu, {&action}, {});
+  QWidget parent;
+  QToolButton* button = NewToolButton(&parent, &action, {});
+  g_told.clear();
+  action.SetCaption(QStringLiteral("Новый"));
+  action.SetHint(QStringLiteral("Новая подсказка"));
+  QAccessible::installUpdateHandler(nullptr);
+  for (QObject* control :
+       {static_cast<QObject*>(button), static_cast<QObject*>(menu.actions()[0])}) {
+    QVERIFY(g_told.contains({control, QAccessible::NameChanged}));
+    QVERIFY(g_told.contains({control, QAccessible::DescriptionChanged}));
+  }
 }
 
 QTEST_MAIN(ActionTest)

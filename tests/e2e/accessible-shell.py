@@ -183,12 +183,14 @@ def read_tree(*want):
     expect("tree rows", [(n, d) for n, d, _ in rows], [(n, "уровень %d" % lv) for n, lv in want])
 
 
-def open_menu(name):
-    menu = pyatspi.findDescendant(app(), lambda a: a.getRoleName() == "popup menu"
-                                  and showing(a) and (name is None or a.name == name))
-    if not menu:
-        fail("no popup menu %r showing" % name)
-    return menu
+def open_menu():
+    for _ in range(25):  # the menu may take a moment to show
+        menu = pyatspi.findDescendant(
+            app(), lambda a: a.getRoleName() == "popup menu" and showing(a))
+        if menu:
+            return menu
+        pump(0.2)
+    fail("no popup menu showing")
 
 
 def key_binding(item):
@@ -200,7 +202,7 @@ def key_binding(item):
 
 
 def read_file_menu():
-    menu = open_menu(None)
+    menu = open_menu()
     parent = menu.parent
     print("%s, %s:" % (parent.getRoleName(), parent.name))
     items = children(menu, "menu item")

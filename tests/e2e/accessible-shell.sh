@@ -57,24 +57,26 @@ focus "table cell" "Работа"
 reader tree "Планы:1" "Работа:2" "Дом:2" "Покупки:1"
 
 # F2: the editor takes the focus with the node's text; the open edit counts
-# as a change. The typed text replaces the selected one. Enter takes it and
+# as a change. The typed text replaces the selected one (Latin letters:
+# xdotool types a letter missing from the keyboard map by remapping a key,
+# and under load the first such letter can be lost). Enter takes it and
 # gives the tree the focus back, on the renamed node.
 mark
 e2e_keys "$win" F2
 focus "text" "Текст узла" "Работа"
 reader status "Изменен"
 mark
-e2e_type_slowly "Служба"
-typed "Служба"
+e2e_type_slowly "Office"
+typed "Office"
 mark
 e2e_press Return
-focus "table cell" "Служба"
-reader tree "Планы:1" "Служба:2" "Дом:2" "Покупки:1"
+focus "table cell" "Office"
+reader tree "Планы:1" "Office:2" "Дом:2" "Покупки:1"
 
 # Ctrl+S saves under the file's own name: the panel's mark goes.
 e2e_keys "$win" ctrl+s
 reader status ""
-grep -q $'\tСлужба\r' "$file" || e2e_fail "the rename did not reach the file"
+grep -q $'\tOffice\r' "$file" || e2e_fail "the rename did not reach the file"
 
 # The "Файл" menu from the keyboard: Alt, then Down opens it; Esc twice
 # leaves it for the tree.
@@ -85,7 +87,7 @@ e2e_press Down
 reader file-menu
 mark
 e2e_press Escape Escape
-focus "table cell" "Служба"
+focus "table cell" "Office"
 
 # The context menu from its key, Down onto its first entry, Esc back.
 mark
@@ -97,7 +99,7 @@ focus "menu item" "Новый узел"
   e2e_fail "the context menu as the reader finds it"
 mark
 e2e_press Escape
-focus "table cell" "Служба"
+focus "table cell" "Office"
 
 # Ctrl+Del asks first: the reader is on the default answer; Esc keeps the
 # node and the reader is back on it.
@@ -109,7 +111,7 @@ reader confirmation
 mark
 e2e_press Escape
 e2e_wait_gone "Подтверждение" 5 || e2e_fail "Esc did not close the question"
-focus "table cell" "Служба"
+focus "table cell" "Office"
 
 # "На уровень вниз" from the "Правка" menu on Дом opens the lower-level
 # node dialog with the node before it; Down chooses it, Esc leaves it all.
@@ -118,10 +120,10 @@ mark
 e2e_press alt Right Down Up Return
 e2e_wait_window "Выбор узла нижнего уровня" 5 >/dev/null || e2e_fail "no lower-level node dialog"
 focus "list" "Узлы"
-reader select-node "Служба"
+reader select-node "Office"
 mark
 e2e_press Down
-focus "list item" "Служба"
+focus "list item" "Office"
 mark
 e2e_press Escape
 e2e_wait_gone "Выбор узла нижнего уровня" 5 || e2e_fail "Esc did not close the dialog"

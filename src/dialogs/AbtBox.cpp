@@ -57,6 +57,7 @@ TdlgAbout::TdlgAbout(QWidget* owner)
   Image1 = new QLabel(Panel1);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(16, 18, 32, 32);
+  Image1->setAccessibleName(QStringLiteral("Значок Karmola"));
   Image1->setPixmap(QIcon(MainIconFile()).pixmap(QSize(32, 32), devicePixelRatioF()));
 
   ProductName = makeLabel(Panel1, QStringLiteral("Karmola, версия 1.0"), QRect(72, 14, 177, 13));

@@ -52,6 +52,7 @@ TdlgPrint::TdlgPrint(QWidget* owner) : QDialog(owner) {
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(kEdit1);
+  Label1->setBuddy(Edit1);  // a reader names the field by its label
   Button1 = Make<QPushButton>(this, "Button1", QStringLiteral("ОК"), kButton1);
   Button1->setDefault(true);
   Button2 = Make<QPushButton>(this, "Button2", QStringLiteral("Отмена"), kButton2);

@@ -36,6 +36,9 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   lboxNodes = new TListBox(this);
   lboxNodes->setObjectName(QStringLiteral("lboxNodes"));
   lboxNodes->setGeometry(kList);
+  // The window's title says what the list is for; the list itself has no
+  // label on the form.
+  lboxNodes->setAccessibleName(QStringLiteral("Узлы"));
   lboxNodes->SetItemHeight(kItemHeight);
   // A line's text is made when the line is shown, from its node's bytes.
   lboxNodes->OnGetText = [this](int line) {
@@ -56,12 +59,12 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   setTabOrder(Button1, Button2);
 
   Action1 = new TAction(this, QStringLiteral("Action1"));
-  Action1->Caption = QStringLiteral("ОК");
+  Action1->SetCaption(QStringLiteral("ОК"));
   Action1->OnUpdate = [this](QObject* sender) { Action1Update(sender); };
   ActionList1.push_back(Action1);
 
   // Button1 takes its caption and enabled state from Action1.
-  Button1->setText(Action1->Caption);
+  Button1->setText(Action1->Caption());
   Button1->setEnabled(Action1->Enabled());
   connect(Action1, &TAction::EnabledChanged, Button1, &QPushButton::setEnabled);
   connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });

@@ -60,8 +60,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   for (const TCommandRow& row : CommandTable) {
     auto* action = new TAction(this, QString::fromUtf8(row.name));
     action->Category = QString::fromUtf8(row.category);
-    action->Caption = QString::fromUtf8(row.caption);
-    action->Hint = QString::fromUtf8(row.hint);
+    action->SetCaption(QString::fromUtf8(row.caption));
+    action->SetHint(QString::fromUtf8(row.hint));
     action->ImageIndex = row.image;
     action->ShortCut = row.shortCut;
     // A command chosen while a label is edited in place takes the typed
@@ -84,6 +84,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   // Main menu and context menu.
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  MainMenu1->setAccessibleName(QStringLiteral("Главное меню"));
   for (const TMenuLayout& layout : MainMenuLayout()) {
     QMenu* menu = MainMenu1->addMenu(QString::fromUtf8(layout.caption));
     std::vector<TAction*> items;
@@ -99,6 +100,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setMenuBar(MainMenu1);
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->setAccessibleName(QStringLiteral("Действия с узлом"));
   {
     std::vector<TAction*> items;
     for (const TLayoutEntry& e : PopupMenuLayout())
@@ -134,6 +136,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   ToolBar1->layout()->setContentsMargins(0, 0, 0, 0);
   ToolBar1->setContentsMargins(0, 0, 0, 0);
   ToolBar1->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
+  ToolBar1->setAccessibleName(QStringLiteral("Панель инструментов"));
+  // The button that shows the buttons a narrow window has no room for.
+  if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    more->setAccessibleName(QStringLiteral("Другие кнопки"));
   for (const TLayoutEntry& e : ToolBarLayout()) {
     if (e.separator) {
       auto* gap = new QWidget(ToolBar1);

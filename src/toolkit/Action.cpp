@@ -78,6 +78,18 @@ QKeySequence TAction::ShortCutKey() const { return ShortCutToKeySequence(ShortCu
 
 QString TAction::ShortCutText() const { return ShortCutToText(ShortCut); }
 
+void TAction::SetCaption(const QString& caption) {
+  if (caption == m_caption) return;
+  m_caption = caption;
+  emit TextChanged();
+}
+
+void TAction::SetHint(const QString& hint) {
+  if (hint == m_hint) return;
+  m_hint = hint;
+  emit TextChanged();
+}
+
 void TAction::SetEnabled(bool enabled) {
   if (enabled == m_enabled) return;
   m_enabled = enabled;

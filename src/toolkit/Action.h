@@ -1,6 +1,6 @@
 // An action of a window's command table: one command with its caption,
 // hint, image, shortcut and its update and execute handlers. Menu items and
-// tool buttons bound to it follow its caption, image, shortcut text and
+// tool buttons bound to it follow its caption, hint, shortcut text and
 // enabled state.
 #pragma once
 
@@ -28,8 +28,13 @@ class TAction : public QObject {
   // --- What the command table gives ---
   QString Name() const { return objectName(); }
   QString Category;
-  QString Caption;
-  QString Hint;
+  // The caption as menus show it, "&" before a mnemonic letter; the hint is
+  // the status bar's line for it. Setting either to another text emits
+  // TextChanged.
+  const QString& Caption() const noexcept { return m_caption; }
+  void SetCaption(const QString& caption);
+  const QString& Hint() const noexcept { return m_hint; }
+  void SetHint(const QString& hint);
   int ImageIndex = -1;         // into ImageList1, -1 for none
   std::uint16_t ShortCut = 0;  // stored key code: VK | 0x2000 Shift | 0x4000 Ctrl | 0x8000 Alt
   THandler OnExecute;
@@ -58,8 +63,12 @@ class TAction : public QObject {
 
  signals:
   void EnabledChanged(bool enabled);
+  // The caption or the hint changed.
+  void TextChanged();
 
  private:
+  QString m_caption;
+  QString m_hint;
   bool m_enabled = true;
 };
 

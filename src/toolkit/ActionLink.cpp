@@ -1,5 +1,6 @@
 #include "toolkit/ActionLink.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
@@ -11,6 +12,7 @@
 
 #include "toolkit/Action.h"
 #include "toolkit/Application.h"
+#include "toolkit/MenuItemAccessible.h"
 
 namespace {
 
@@ -32,10 +34,6 @@ bool IsUsableWindow(const QWidget* window) {
   if (!window->isVisible() || !window->isEnabled()) return false;
   const QWidget* modal = QApplication::activeModalWidget();
   return modal == nullptr || modal == window;
-}
-
-TAction* ActionOf(const QAction* item) {
-  return qobject_cast<TAction*>(item->data().value<QObject*>());
 }
 
 QIcon ImageOf(const TAction& action, const TImageList& images) {
@@ -69,6 +67,16 @@ class TTooltipFilter : public QObject {
     return true;
   }
 };
+
+// Tells a reader that object has a new name and description: Qt 6.4's
+// setters of a widget's accessible name and description do not.
+void TellNameChanged(QObject* object) {
+  for (const QAccessible::Event change :
+       {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+    QAccessibleEvent event(object, change);
+    QAccessible::updateAccessibility(&event);
+  }
+}
 
 TTooltipFilter* TooltipFilter() {
   static auto* filter = new TTooltipFilter(qApp);
@@ -113,29 +121,38 @@ QString ControlHint(const QWidget* control) {
 }
 
 QString TooltipText(const TAction& action) {
-  if (action.Hint.isEmpty()) return {};
+  if (action.Hint().isEmpty()) return {};
   const QString shortCut = action.ShortCutText();
-  if (shortCut.isEmpty()) return action.Hint;
-  return QStringLiteral("%1 (%2)").arg(action.Hint, shortCut);
+  if (shortCut.isEmpty()) return action.Hint();
+  return QStringLiteral("%1 (%2)").arg(action.Hint(), shortCut);
 }
 
 void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList& images) {
+  menuitem_accessible::InstallFactory();
   for (TAction* action : items) {
     if (action == nullptr) {
       menu->addSeparator();
       continue;
     }
-    QString text = action->Caption;
-    const QString shortCut = action->ShortCutText();
-    if (!shortCut.isEmpty()) text += u'\t' + shortCut;  // the menu right-aligns it
-    QAction* item = menu->addAction(ImageOf(*action, images), text);
+    QAction* item = menu->addAction(ImageOf(*action, images), QString());
+    const auto followText = [item, action] {
+      QString text = action->Caption();
+      const QString shortCut = action->ShortCutText();
+      if (!shortCut.isEmpty()) text += u'\t' + shortCut;  // the menu right-aligns it
+      item->setText(text);
+    };
+    followText();
+    QObject::connect(action, &TAction::TextChanged, item, [item, followText] {
+      followText();
+      TellNameChanged(item);  // the item's name and description are the action's
+    });
     item->setObjectName(action->Name());
     item->setData(QVariant::fromValue<QObject*>(action));
     item->setEnabled(action->Enabled());
     QObject::connect(action, &TAction::EnabledChanged, item, &QAction::setEnabled);
     QObject::connect(item, &QAction::triggered, action, [action] { InvokeAction(action); });
     QObject::connect(item, &QAction::hovered, action,
-                     [action] { TApplication::SetHint(action->Hint); });
+                     [action] { TApplication::SetHint(action->Hint()); });
   }
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { UpdateMenuActions(menu); });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [] { TApplication::SetHint({}); });
@@ -144,8 +161,12 @@ void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList&
 std::vector<TAction*> MenuActions(const QMenu* menu) {
   std::vector<TAction*> actions;
   for (const QAction* item : menu->actions())
-    if (TAction* action = ActionOf(item)) actions.push_back(action);
+    if (TAction* action = MenuItemAction(item)) actions.push_back(action);
   return actions;
+}
+
+TAction* MenuItemAction(const QAction* item) {
+  return qobject_cast<TAction*>(item->data().value<QObject*>());
 }
 
 void UpdateMenuActions(const QMenu* menu) {
@@ -159,7 +180,16 @@ QToolButton* NewToolButton(QWidget* parent, TAction* action, const TImageList& i
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(ImageOf(*action, images));
-  SetControlHint(button, action->Hint);
+  const auto followText = [button, action] {
+    SetControlHint(button, action->Hint());
+    button->setAccessibleName(ToolButtonName(*action));
+    button->setAccessibleDescription(action->Hint());
+  };
+  followText();
+  QObject::connect(action, &TAction::TextChanged, button, [button, followText] {
+    followText();
+    TellNameChanged(button);
+  });
   button->installEventFilter(TooltipFilter());
   BindControl(button, action);
   QObject::connect(button, &QToolButton::clicked, action, [action] { InvokeAction(action); });
@@ -168,4 +198,28 @@ QToolButton* NewToolButton(QWidget* parent, TAction* action, const TImageList& i
 
 void InvokeAction(TAction* action) {
   TApplication::Guarded([action] { action->Execute(); });
+}
+
+QString CaptionWithoutMnemonic(const QString& caption) {
+  QString text;
+  text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      ++i;  // the "&" goes; the letter after it stays, a second "&" too
+      if (i == caption.size()) break;
+    }
+    text += caption[i];
+  }
+  return text;
+}
+
+QString MenuItemName(const TAction& action) { return CaptionWithoutMnemonic(action.Caption()); }
+
+QString ToolButtonName(const TAction& action) {
+  QString name = MenuItemName(action);
+  if (name.endsWith(QStringLiteral("...")))
+    name.chop(3);
+  else if (name.endsWith(QChar(0x2026)))
+    name.chop(1);  // the ellipsis character
+  return name;
 }

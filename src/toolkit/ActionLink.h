@@ -1,5 +1,5 @@
 // Controls bound to actions. Menu items and tool buttons follow their
-// action's caption, image, shortcut text and enabled state, and invoke it
+// action's caption, hint, shortcut text and enabled state, and invoke it
 // through the update cycle; the idle pass updates the actions of the visible
 // bound controls in the order they were bound.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QToolButton;
 class QWidget;
@@ -41,13 +42,29 @@ QString TooltipText(const TAction& action);
 // Fills menu with one item per action, nullptr for a separator. Before the
 // menu opens its actions are updated in item order; highlighting an item
 // makes its action's hint the application hint, closing the menu empties it.
+// A reader reads an item by its caption, its shortcut apart
+// (MenuItemAccessible.h).
 void FillMenu(QMenu* menu, const std::vector<TAction*>& items, const TImageList& images);
 // The actions of menu's items in order, separators left out.
 std::vector<TAction*> MenuActions(const QMenu* menu);
 void UpdateMenuActions(const QMenu* menu);
+// The action a menu item made by FillMenu is bound to; nullptr for others.
+TAction* MenuItemAction(const QAction* item);
 
-// A flat image-only button for action, invoking it on click.
+// A flat image-only button for action, invoking it on click. Its accessible
+// name and description are the action's (ToolButtonName, the hint).
 QToolButton* NewToolButton(QWidget* parent, TAction* action, const TImageList& images);
+
+// --- What a screen reader reads ---
+
+// A caption without the "&" that marks its mnemonic letter ("&&" stands for
+// "&" itself), as a reader speaks it.
+QString CaptionWithoutMnemonic(const QString& caption);
+// A menu item is read by its caption as the menu shows it ("Печать...").
+QString MenuItemName(const TAction& action);
+// A tool button shows no text: it is read by the command alone, without the
+// ellipsis by which a menu item tells that it opens a window ("Печать").
+QString ToolButtonName(const TAction& action);
 
 // Invokes action as a menu, button or key does: Execute behind the error
 // boundary.

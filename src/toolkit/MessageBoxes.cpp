@@ -1,6 +1,7 @@
 #include "toolkit/MessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +51,12 @@ QWidget* BoxOwner() {
   return nullptr;
 }
 
+// A reader reads the box's icon by name: the kind of box.
+void NameIcon(QMessageBox& box, const QString& name) {
+  if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+    icon->setAccessibleName(name);
+}
+
 // Shows box modally, centred on the screen rather than over its owner, as
 // Qt would place it.
 void ExecCentred(QMessageBox& box) {
@@ -65,6 +72,7 @@ int ConfirmationBox(const QString& text) {
 
   QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text,
                   QMessageBox::NoButton, BoxOwner());
+  NameIcon(box, QStringLiteral("Вопрос"));
   QPushButton* yes = AddButton(box, QStringLiteral("&Да"));
   QPushButton* no = AddButton(box, QStringLiteral("&Нет"));
   QPushButton* cancel = AddButton(box, QStringLiteral("Отмена"));
@@ -101,6 +109,7 @@ void ShowErrorBox(const QString& message) {
 
   QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok,
                   BoxOwner());
+  NameIcon(box, QStringLiteral("Ошибка"));
   box.setEscapeButton(QMessageBox::Ok);
   ExecCentred(box);
 }

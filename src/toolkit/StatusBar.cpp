@@ -7,6 +7,7 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName(QStringLiteral("StatusBar1"));
   setSizeGripEnabled(true);
   setFixedHeight(BarHeight);
+  setAccessibleName(QStringLiteral("Строка состояния"));
   for (int i = 0; i < PanelCount; ++i) {
     auto* panel = new QLabel(this);
     panel->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -15,6 +16,10 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     panel->setTextFormat(Qt::PlainText);
     m_panels[static_cast<std::size_t>(i)] = panel;
   }
+  // A reader reads a panel's text as its name; the description tells the
+  // panels apart.
+  m_panels[0]->setAccessibleDescription(QStringLiteral("Подсказка"));
+  m_panels[1]->setAccessibleDescription(QStringLiteral("Состояние документа"));
   m_panels[0]->setFixedWidth(Panel0Width);
   addWidget(m_panels[0]);
   addWidget(m_panels[1], 1);  // the last panel takes the rest of the bar

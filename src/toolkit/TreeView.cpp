@@ -753,8 +753,14 @@ void TTreeView::focusInEvent(QFocusEvent* event) {
   QAbstractItemView::focusInEvent(event);
   d->inFocusIn = false;
   if (!d->nodes.GetSelection() && currentIndex().isValid()) selectionModel()->clearCurrentIndex();
-  // The reader's focus goes on to the selected node.
-  treeview_accessible::NotifyFocus(this, currentIndex());
+  // The reader's focus goes on to the selected node, after Qt has told it
+  // that the view itself has the focus, which it does once this returns.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (hasFocus()) treeview_accessible::NotifyFocus(this, currentIndex());
+      },
+      Qt::QueuedConnection);
 }
 
 // --- View settings --------------------------------------------------------

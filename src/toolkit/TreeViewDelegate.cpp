@@ -53,6 +53,8 @@ QWidget* TTreeViewDelegate::createEditor(QWidget* parent, const QStyleOptionView
   // Labels have no length limit; the line editor's default would cut them.
   editor->setMaxLength(std::numeric_limits<int>::max());
   editor->setValidator(new TOneLineValidator(editor));
+  // A reader says what is being edited, then the text itself.
+  editor->setAccessibleName(QStringLiteral("Текст узла"));
   if (EditorOpened) EditorOpened(editor);
   return editor;
 }

@@ -44,7 +44,7 @@ void SelNodeTest::form() {
   QCOMPARE(dialog.lboxNodes->selectionMode(), QAbstractItemView::SingleSelection);
   QCOMPARE(dialog.Button1->geometry(), QRect(116, 172, 75, 23));
   QCOMPARE(dialog.Button1->text(), QStringLiteral("ОК"));
-  QCOMPARE(dialog.Action1->Caption, QStringLiteral("ОК"));
+  QCOMPARE(dialog.Action1->Caption(), QStringLiteral("ОК"));
   QVERIFY(dialog.Button1->isDefault());
   QCOMPARE(dialog.Button2->geometry(), QRect(202, 172, 75, 23));
   QCOMPARE(dialog.Button2->text(), QStringLiteral("Отмена"));

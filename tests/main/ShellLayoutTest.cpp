@@ -92,8 +92,8 @@ void ShellLayoutTest::commandTableRows() {
     const TRow& r = rows[i];
     QCOMPARE(a->Name(), QString::fromUtf8(r.name));
     QCOMPARE(a->Category, QString::fromUtf8(r.category));
-    QCOMPARE(a->Caption, QString::fromUtf8(r.caption));
-    QCOMPARE(a->Hint, QString::fromUtf8(r.hint));
+    QCOMPARE(a->Caption(), QString::fromUtf8(r.caption));
+    QCOMPARE(a->Hint(), QString::fromUtf8(r.hint));
     QCOMPARE(a->ImageIndex, r.image);
     QCOMPARE(int(a->ShortCut), r.shortCut);
     QVERIFY2(bool(a->OnExecute), r.name);

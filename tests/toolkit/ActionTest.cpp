@@ -1,5 +1,8 @@
 // An action's Execute and Update, its enabled state reaching bound controls,
-// and the stored key codes of shortcuts.
+// what a screen reader reads of its menu items and tool buttons, and the
+// stored key codes of shortcuts.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -16,6 +19,9 @@ class ActionTest : public QObject {
   void executeUpdatesFirstAndRunsOnlyWhenEnabled();
   void enabledReachesMenuItemsAndButtons();
   void disabledButtonIgnoresClicks();
+  void readerGetsCaptionAndHint_data();
+  void readerGetsCaptionAndHint();
+  void readerIsToldOfNewNames();
   void shortCutText_data();
   void shortCutText();
   void shortCutFromKeyEvent_data();
@@ -64,7 +70,7 @@ void ActionTest::executeUpdatesFirstAndRunsOnlyWhenEnabled() {
 
 void ActionTest::enabledReachesMenuItemsAndButtons() {
   TAction action(nullptr, QStringLiteral("actTest"));
-  action.Caption = QStringLiteral("Открыть");
+  action.SetCaption(QStringLiteral("Открыть"));
   action.ShortCut = scCtrl | 'O';
   QMenu menu;
   FillMenu(&menu, {&action, nullptr, &action}, {});
@@ -179,6 +185,129 @@ void ActionTest::shortCutKeySequence() {
   QCOMPARE(ShortCutToKeySequence(16430), QKeySequence(QStringLiteral("Ctrl+Del")));
   QCOMPARE(ShortCutToKeySequence(32856), QKeySequence(QStringLiteral("Alt+X")));
   QVERIFY(ShortCutToKeySequence(0).isEmpty());
+}
+
+namespace {
+
+// The objects a reader was told have a new name or description.
+QList<QPair<QObject*, QAccessible::Event>> g_told;
+
+void RecordNameChange(QAccessibleEvent* event) {
+  if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
+    g_told.append({event->object(), event->type()});
+}
+
+}  // namespace
+
+void ActionTest::readerGetsCaptionAndHint_data() {
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("hint");
+  QTest::addColumn<int>("shortCut");
+  QTest::addColumn<QString>("itemName");
+  QTest::addColumn<QString>("buttonName");
+  // clang-format off
+  QTest::newRow("plain, with a shortcut")
+      << "Открыть" << "Открыть файл" << (scCtrl | 'O') << "Открыть" << "Открыть";
+  QTest::newRow("a window to come")
+      << "Печать..." << "Печать дерева" << (scCtrl | 'P') << "Печать..." << "Печать";
+  QTest::newRow("the ellipsis character")
+      << "Фон…" << "" << 0 << "Фон…" << "Фон";
+  QTest::newRow("a mnemonic")
+      << "&Сохранить как..." << "" << 0 << "Сохранить как..." << "Сохранить как";
+  QTest::newRow("an ampersand itself")
+      << "Печать && просмотр" << "Печать" << 0 << "Печать & просмотр" << "Печать & просмотр";
+  QTest::newRow("dots inside")
+      << "Вверх...вниз" << "" << 0 << "Вверх...вниз" << "Вверх...вниз";
+  // clang-format on
+}
+
+// The names follow the action: the controls are made first, under another
+// caption and hint, which are then changed.
+void ActionTest::readerGetsCaptionAndHint() {
+  QFETCH(QString, caption);
+  QFETCH(QString, hint);
+  QFETCH(int, shortCut);
+  QFETCH(QString, itemName);
+  QFETCH(QString, buttonName);
+  TAction action(nullptr, QStringLiteral("actTest"));
+  action.SetCaption(QStringLiteral("Прежний"));
+  action.SetHint(QStringLiteral("Прежняя подсказка"));
+  action.ShortCut = static_cast<std::uint16_t>(shortCut);
+  QMenu menu;
+  FillMenu(&menu, {nullptr, &action}, {});
+  QWidget parent;
+  QToolButton* button = NewToolButton(&parent, &action, {});
+
+  int textChanges = 0;
+  connect(&action, &TAction::TextChanged, this, [&] { ++textChanges; });
+  action.SetCaption(caption);
+  action.SetHint(hint);
+  action.SetHint(hint);  // the same again: no change
+  QCOMPARE(textChanges, 2);
+
+  QAccessibleInterface* buttonIface = QAccessible::queryAccessibleInterface(button);
+  QVERIFY(buttonIface != nullptr);
+  QCOMPARE(buttonIface->role(), QAccessible::Button);
+  QCOMPARE(buttonIface->text(QAccessible::Name), buttonName);
+  QCOMPARE(buttonIface->text(QAccessible::Description), hint);
+
+  // The menu shows the shortcut after a tab; the reader gets it apart.
+  const QString shortCutText = action.ShortCutText();
+  QCOMPARE(menu.actions()[1]->text(),
+           shortCutText.isEmpty() ? caption : caption + u'\t' + shortCutText);
+  QAccessibleInterface* menuIface = QAccessible::queryAccessibleInterface(&menu);
+  QVERIFY(menuIface != nullptr);
+  QCOMPARE(menuIface->childCount(), 2);
+  QAccessibleInterface* item = menuIface->child(1);
+  QVERIFY(item != nullptr);
+  QCOMPARE(item->role(), QAccessible::MenuItem);
+  QCOMPARE(item->object(), menu.actions()[1]);
+  QCOMPARE(item->parent(), menuIface);
+  QCOMPARE(item->text(QAccessible::Name), itemName);
+  QCOMPARE(item->text(QAccessible::Description), hint);
+  QAccessibleActionInterface* press = item->actionInterface();
+  QVERIFY(press != nullptr);
+  QCOMPARE(press->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+           shortCutText.isEmpty() ? QStringList() : QStringList{shortCutText});
+  QCOMPARE(menuIface->child(0)->role(), QAccessible::Separator);
+
+  // Pressing the item over the bridge runs the command; not while disabled.
+  int runs = 0;
+  action.OnExecute = [&](QObject*) { ++runs; };
+  press->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(runs, 1);
+  action.SetEnabled(false);
+  QVERIFY(item->state().disabled);
+  press->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(runs, 1);
+}
+
+// A reader that has read a control's name is told when it changes. Qt sends
+// these events only while its bridge is active: on the accessibility bus
+// (ActionTest_bus), not offscreen.
+void ActionTest::readerIsToldOfNewNames() {
+  QAccessible::installUpdateHandler(RecordNameChange);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      QAccessible::isActive() || !qEnvironmentVariableIsSet("KARMOLA_ACCESSIBILITY_BUS"), 10000);
+  if (!QAccessible::isActive()) {
+    QAccessible::installUpdateHandler(nullptr);
+    QSKIP("no active accessibility bridge: see ActionTest_bus");
+  }
+  TAction action(nullptr, QStringLiteral("actTest"));
+  action.SetCaption(QStringLiteral("Прежний"));
+  QMenu menu;
+  FillMenu(&menu, {&action}, {});
+  QWidget parent;
+  QToolButton* button = NewToolButton(&parent, &action, {});
+  g_told.clear();
+  action.SetCaption(QStringLiteral("Новый"));
+  action.SetHint(QStringLiteral("Новая подсказка"));
+  QAccessible::installUpdateHandler(nullptr);
+  for (QObject* control :
+       {static_cast<QObject*>(button), static_cast<QObject*>(menu.actions()[0])}) {
+    QVERIFY(g_told.contains({control, QAccessible::NameChanged}));
+    QVERIFY(g_told.contains({control, QAccessible::DescriptionChanged}));
+  }
 }
 
 QTEST_MAIN(ActionTest)

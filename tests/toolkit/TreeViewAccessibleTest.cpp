@@ -220,11 +220,13 @@ class TreeViewAccessibleTest : public QObject {
     w.N("A")->SetSelected(true);
     QVERIFY(!HasEvent(QAccessible::Focus, 0, "A"));
     QVERIFY(HasEvent(QAccessible::Selection, 0, "A"));
-    // Coming back to the view, it lands on the selected node.
+    // Coming back to the view, it lands on the selected node: the last focus
+    // event is the node's, after the one Qt sends for the view itself.
     m_seen.clear();
     w.view->setFocus();
     QTRY_VERIFY(w.view->hasFocus());
-    QVERIFY(HasEvent(QAccessible::Focus, 0, "A"));
+    QTRY_VERIFY(HasEvent(QAccessible::Focus, 0, "A"));
+    QCOMPARE(LastFocusName(), QStringLiteral("A"));
   }
 
   void expandAndCollapseAreStateChanges() {
@@ -365,6 +367,11 @@ class TreeViewAccessibleTest : public QObject {
     for (const Seen& seen : m_seen)
       if (seen.type == type && seen.child == child && seen.name == name) return true;
     return false;
+  }
+  QString LastFocusName() const {
+    for (auto it = m_seen.rbegin(); it != m_seen.rend(); ++it)
+      if (it->type == QAccessible::Focus) return it->name;
+    return {};
   }
   bool HasModelChange(int change, int first, int last) const {
     for (const Seen& seen : m_seen)

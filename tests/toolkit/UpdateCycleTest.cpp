@@ -50,10 +50,10 @@ struct TFixture {
       action->OnUpdate = [this](QObject* sender) { log << static_cast<TAction*>(sender)->Name(); };
       actions.push_back(std::move(action));
     }
-    actions[1]->Hint = QString();  // New has no hint
-    actions[2]->Hint = QStringLiteral("Открыть");
+    actions[1]->SetHint(QString());  // New has no hint
+    actions[2]->SetHint(QStringLiteral("Открыть"));
     actions[2]->ShortCut = scCtrl | 'O';
-    actions[3]->Hint = QStringLiteral("Сохранить");
+    actions[3]->SetHint(QStringLiteral("Сохранить"));
     status = new TStatusBar(&window);
     BindControl(status, actions[0].get());
     for (std::size_t i = 1; i < actions.size(); ++i) {
@@ -230,7 +230,7 @@ void UpdateCycleTest::tooltipTexts() {
   QFETCH(int, shortCut);
   QFETCH(QString, tooltip);
   TAction action(nullptr, QStringLiteral("actTest"));
-  action.Hint = hint;
+  action.SetHint(hint);
   action.ShortCut = static_cast<std::uint16_t>(shortCut);
   QCOMPARE(TooltipText(action), tooltip);
 }

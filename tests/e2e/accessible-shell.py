@@ -27,6 +27,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from reader import fail, pump
+
 TOOL_BUTTONS = [
     ("Новый", ""),
     ("Открыть", "Открыть"),
@@ -53,18 +55,6 @@ FILE_MENU = [
 ]
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
 
 
 def states(obj):

@@ -17,8 +17,7 @@ mkdir -p "$HOME" "$E2E_TMP/docs"
 file="$E2E_TMP/docs/plans.txt"
 printf 'Планы\r\n\tРабота\r\n\tДом\r\nПокупки\r\n' >"$file"
 
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null ||
-  e2e_fail "python3-pyatspi is missing (scripts/install-deps.sh installs it)"
+e2e_need_reader
 e2e_start_accessibility_bus
 e2e_start_x
 

@@ -5,32 +5,20 @@
 # Usage: accessible-tree.py WINDOW-ID
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+from reader import fail, pump
 
 window = sys.argv[1]
 focused = []  # names of the items the reader's focus went to
 
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
 
 
 def on_focus(event):
     if event.detail1 and event.source.getRoleName() == "table cell":
         focused.append(event.source.name)
 
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
 
 
 def find_tree():

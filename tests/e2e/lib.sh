@@ -50,7 +50,7 @@ e2e_start_x() {
   # from a menu.
   xdotool mousemove 1020 760
   [[ -n "${E2E_NO_WM:-}" ]] && return 0
-  command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh installs it)"
+  command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh test installs it)"
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_WMPID=$!
   for _ in $(seq 100); do
@@ -234,10 +234,16 @@ e2e_in_session_bus() {
   rm -rf "$E2E_TMP"  # the run inside makes its own
   exec dbus-run-session -- bash "$0" "$@"
 }
+# A screen reader's side of the bus: pyatspi for the system's python, which
+# the reader scripts (reader.py and those importing it) run on.
+e2e_need_reader() {
+  /usr/bin/python3 -c "import pyatspi" 2>/dev/null ||
+    e2e_fail "python3-pyatspi is missing (scripts/install-deps.sh test installs it)"
+}
 e2e_start_accessibility_bus() {
   [[ -n "${E2E_SESSION_BUS:-}" ]] || e2e_fail "no private session bus (e2e_in_session_bus)"
   [[ -x /usr/libexec/at-spi-bus-launcher ]] ||
-    e2e_fail "at-spi-bus-launcher is missing (scripts/install-deps.sh installs at-spi2-core)"
+    e2e_fail "at-spi-bus-launcher is missing (scripts/install-deps.sh test installs at-spi2-core)"
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
   E2E_BUSPID=$!
   for _ in $(seq 100); do

@@ -14,7 +14,7 @@ if [[ $EUID -ne 0 ]]; then
 fi
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 for need in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$ppd"; do
-  [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh installs cups and printer-driver-cups-pdf)"
+  [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh test installs cups and printer-driver-cups-pdf)"
 done
 for tool in lpadmin lpstat pdftotext pdfinfo; do
   command -v "$tool" >/dev/null || e2e_fail "$tool is missing (cups-client, poppler-utils)"

@@ -194,6 +194,9 @@ e2e_keys "$save" ctrl+a BackSpace
 e2e_type_slowly "$E2E_TMP/printed.txt"
 e2e_press Return
 e2e_wait_gone "Сохранить как" 10 || e2e_fail "the save dialog stayed open"
+# The file is written after the dialog has gone; the caption names it once
+# it is.
+e2e_expect_title "$win" "Karmola-[$E2E_TMP/printed.txt]"
 cmp -s "$E2E_TMP/printed.txt" <(printf 'Alpha\r\n\tBeta\r\n\t\tGamma\r\n\t\tDelta\r\nOmega\r\nНовый узел\r\n') ||
   e2e_fail "saved after printing: $(od -c "$E2E_TMP/printed.txt" | head -6)"
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCompleter>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -45,7 +46,14 @@ QLineEdit* NameField(const QFileDialog& dialog) {
 TFileDialog::TFileDialog(QWidget* owner, AcceptMode mode) : QFileDialog(owner) {
   setAcceptMode(mode);
   setFileMode(QFileDialog::AnyFile);
-  setProxyModel(new TLocaleFileColumns(this));
+  auto* columns = new TLocaleFileColumns(this);
+  setProxyModel(columns);
+  // The name field's completion goes on over Qt's file model itself: only
+  // over that one does the completer show its list again once a folder has
+  // been read, so that a name typed before the folder was read still gets
+  // its list.
+  if (QLineEdit* field = NameField(*this); field != nullptr && field->completer() != nullptr)
+    field->completer()->setModel(columns->sourceModel());
 }
 
 bool TFileDialog::Execute() {

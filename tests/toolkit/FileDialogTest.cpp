@@ -81,6 +81,7 @@ class FileDialogTest : public QObject {
   void aTypedFolderOpensInTheDialog();
   void noCompletionListOutlivesTheDialog_data();
   void noCompletionListOutlivesTheDialog();
+  void aFolderReadAfterTheTypingStillGetsItsList();
   void theDetailViewWritesSizesAndDatesInRussian_data();
   void theDetailViewWritesSizesAndDatesInRussian();
 
@@ -213,6 +214,28 @@ void FileDialogTest::noCompletionListOutlivesTheDialog() {
   QVERIFY(!dialog.isVisible());
   QVERIFY(!NameField(dialog)->completer()->popup()->isVisible());
   QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+// A name typed into a folder the dialog has not read yet: the list shows
+// once the folder has been read, as it does when typing is quicker than the
+// disk.
+void FileDialogTest::aFolderReadAfterTheTypingStillGetsItsList() {
+  const QString folder = Path(QStringLiteral("unread"));
+  QVERIFY(QDir().mkpath(folder));
+  Touch(folder + QStringLiteral("/b1.txt"));
+  Touch(folder + QStringLiteral("/b2.txt"));
+  TFileDialog dialog(nullptr, QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setDirectory(m_dir.path());
+  int listed = -1;
+  Run(dialog, [&] {
+    TypeName(dialog, folder + QStringLiteral("/b"));
+    QAbstractItemView* list = NameField(dialog)->completer()->popup();
+    QTRY_VERIFY(list->isVisible());
+    listed = list->model()->rowCount();
+    dialog.reject();
+  });
+  QCOMPARE(listed, 2);
 }
 
 void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian_data() {

@@ -1,6 +1,5 @@
 #include "outline/AtomicFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <string_view>
-#include <vector>
+#include <new>
+#include <stdexcept>
 
+#include "outline/ExtendedAttributes.h"
+#include "outline/LeftBehind.h"
 #include "outline/TreeNodes.h"
 
 namespace {
@@ -48,61 +49,18 @@ bool ResolveLinks(std::string& path) {
   return false;
 }
 
-// ".<name>.<digits>.tmp", as a save of name calls its temporary file.
-bool IsTemporaryOf(std::string_view entry, std::string_view name) {
-  if (entry.size() < name.size() + 7 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
-      entry[name.size() + 1] != '.' || !entry.ends_with(".tmp"))
-    return false;
-  const std::string_view digits = entry.substr(name.size() + 2, entry.size() - name.size() - 6);
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes the temporary file entry of folder if no writer holds its lock.
-// Only a regular file of this user's with no other name is looked at, and
-// it is looked at before it is opened, so that nothing else (a device, a
-// pipe) is ever opened; the name must still be that file when it is removed.
-void RemoveIfLeftBehind(int folder, const char* entry) {
-  struct stat named;
-  if (fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-      named.st_uid != geteuid() || named.st_nlink != 1)
-    return;
-  const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat held, still;
-  if (fstat(fd, &held) == 0 && SameFile(held, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      fstatat(folder, entry, &still, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(still, held))
-    unlinkat(folder, entry, 0);
-  close(fd);
-}
-
-// A save that was killed leaves its temporary file behind, with the whole
-// new content or only the start of it. The next save of the same target removes those
-// whose writer is gone: a writer holds a lock on its temporary file until
-// it is renamed or removed, and the system lets go of it when the writer
-// dies. A folder that cannot be read is left as it is.
-void RemoveLeftBehind(const std::string& folder, const std::string& name) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* listing = fdopendir(fd);
-  if (!listing) {
-    close(fd);
-    return;
-  }
-  std::vector<std::string> found;
-  while (const dirent* entry = readdir(listing))
-    if (IsTemporaryOf(entry->d_name, name)) found.emplace_back(entry->d_name);
-  for (const std::string& entry : found) RemoveIfLeftBehind(dirfd(listing), entry.c_str());
-  closedir(listing);
+// The folder refuses to let another file take the target's name, though the
+// target itself may still be written: a sticky folder, a file mounted over
+// the target, a file system without such renames.
+bool RenameRefused(int error) {
+  return error == EPERM || error == EACCES || error == EBUSY || error == EXDEV ||
+         error == ENOTSUP || error == ENOSYS;
 }
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::string displayPath)
-    : m_displayPath(std::move(displayPath)), m_buffer(new char[kBufferSize]) {}
+    : m_displayPath(std::move(displayPath)), m_buffer(new (std::nothrow) char[kBufferSize]) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -114,9 +72,13 @@ void AtomicFile::FailWrite() {
 }
 
 void AtomicFile::Discard() noexcept {
-  if (m_inPlace && m_fd >= 0 && m_touched) PutBackOldBytes();
+  if (m_inPlace && m_fd >= 0 && m_touched) {
+    PutBackOldBytes();
+    StampFrom(m_fd);
+  }
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
+  m_inPlace = m_touched = false;
   if (!m_temp.empty()) unlink(m_temp.c_str());
   m_temp.clear();
   ReleaseLock();
@@ -125,6 +87,11 @@ void AtomicFile::Discard() noexcept {
 void AtomicFile::ReleaseLock() noexcept {
   if (m_lockFd >= 0) close(m_lockFd);
   m_lockFd = -1;
+}
+
+void AtomicFile::StampFrom(int fd) noexcept {
+  struct stat st;
+  m_stamp = fstat(fd, &st) == 0 ? StampOf(st) : StampOfFile(m_target);
 }
 
 // As far as the disk lets it: nothing better is left to try when this fails.
@@ -149,20 +116,21 @@ void AtomicFile::PutBackOldBytes() noexcept {
 }
 
 // The old bytes are read first, through a second descriptor of the same
-// file: a file they cannot be read from is not written.
-void AtomicFile::OpenInPlace() {
-  m_fd = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (m_fd < 0) FailCreate();
-  struct stat target;
-  if (fstat(m_fd, &target) != 0 || !S_ISREG(target.st_mode)) FailCreate();
-  const int in = open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (in < 0) FailCreate();
-  struct stat source;
-  bool whole =
-      fstat(in, &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino;
-  if (whole) {
-    m_oldBytes.reserve(static_cast<std::size_t>(source.st_size));
-    for (;;) {
+// file: a file they cannot be read from, or that is too large to keep them
+// in memory, is not written.
+bool AtomicFile::OpenInPlace() noexcept {
+  const int out = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (out < 0) return false;
+  struct stat target, source;
+  const int in = fstat(out, &target) == 0 && S_ISREG(target.st_mode)
+                     ? open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                     : -1;
+  bool whole = in >= 0 && fstat(in, &source) == 0 && source.st_dev == target.st_dev &&
+               source.st_ino == target.st_ino;
+  try {
+    m_oldBytes.clear();
+    if (whole) m_oldBytes.reserve(static_cast<std::size_t>(source.st_size));
+    while (whole) {
       char chunk[65536];
       const ssize_t got = read(in, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
@@ -172,21 +140,41 @@ void AtomicFile::OpenInPlace() {
       }
       m_oldBytes.append(chunk, static_cast<std::size_t>(got));
     }
+  } catch (const std::exception&) {  // bad_alloc, length_error
+    whole = false;
   }
-  close(in);
-  if (!whole) FailCreate();
+  if (in >= 0) close(in);
+  if (!whole) {
+    m_oldBytes = std::string();
+    close(out);
+    return false;
+  }
+  m_fd = out;
   m_inPlace = true;
+  m_touched = false;
+  m_written = 0;
+  return true;
 }
 
 void AtomicFile::Open(const std::string& path) {
+  try {
+    OpenTarget(path);
+  } catch (const std::bad_alloc&) {
+    Discard();
+    FailCreate();
+  }
+}
+
+void AtomicFile::OpenTarget(const std::string& path) {
+  if (!m_buffer) FailCreate();
   m_target = path;
   if (m_target.empty() || !ResolveLinks(m_target)) FailCreate();
 
   // An existing target must be a file that this user may write: otherwise
   // nothing is touched, as when it could not be opened for writing.
   struct stat old;
-  const bool exists = stat(m_target.c_str(), &old) == 0;
-  if (exists) {
+  m_exists = stat(m_target.c_str(), &old) == 0;
+  if (m_exists) {
     if (!S_ISREG(old.st_mode)) FailCreate();
     const int probe = open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (probe < 0) FailCreate();
@@ -197,23 +185,37 @@ void AtomicFile::Open(const std::string& path) {
 
   RemoveLeftBehind(FolderOf(m_target), NameOf(m_target));
 
+  // A new file would take only this one of the file's names.
+  if (m_exists && old.st_nlink > 1) {
+    if (!OpenInPlace()) FailCreate();
+    return;
+  }
+  if (const int error = CreateTemporary(); error != 0) {
+    // The folder takes no new file, but the file in it may be written.
+    if (m_exists && (error == EACCES || error == EPERM || error == EROFS) && OpenInPlace()) return;
+    FailCreate();
+  }
+  if (m_exists && !KeepAttributes(old)) {
+    Discard();
+    if (!OpenInPlace()) FailCreate();
+  }
+}
+
+// Makes the temporary file and takes its lock; 0, or the error that made it
+// impossible.
+int AtomicFile::CreateTemporary() {
   const std::string stem = FolderOf(m_target) + "/." + NameOf(m_target) + ".";
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   unsigned long salt =
       static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20);
-  for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     salt = salt * 6364136223846793005UL + 1442695040888963407UL;
     const std::string name = stem + std::to_string(salt % 1000000000UL) + ".tmp";
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      // The folder takes no new file, but the file in it may be written.
-      if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        OpenInPlace();
-        return;
-      }
-      FailCreate();
+      return errno;
     }
     // Another save of the target may have found the file between its
     // creation and the lock, and takes it for one left behind: it holds the
@@ -223,7 +225,8 @@ void AtomicFile::Open(const std::string& path) {
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat held, named;
     if ((!locked && errno == EWOULDBLOCK) || fstat(fd, &held) != 0 ||
-        stat(name.c_str(), &named) != 0 || !SameFile(held, named)) {
+        stat(name.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
       close(fd);
       continue;
     }
@@ -231,19 +234,31 @@ void AtomicFile::Open(const std::string& path) {
     m_temp = name;
     // The file is closed before the rename, to hear what closing it may
     // report; this second descriptor holds the lock on until after it.
-    if (locked && (m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) FailCreate();
-  }
-  if (m_fd < 0) FailCreate();
-
-  if (exists) {
-    // Ownership is kept where this user may keep it; the permission bits
-    // always are.
-    if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
-        fchown(m_fd, old.st_uid, old.st_gid) != 0) {
-      // Not the owner: the new file stays ours.
+    m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_lockFd < 0) {
+      const int error = errno;
+      Discard();
+      return error;
     }
-    if (fchmod(m_fd, old.st_mode & 07777) != 0) FailWrite();
+    return 0;
   }
+  return EEXIST;
+}
+
+// Makes the temporary file the same file as old to its users: its owner and
+// group (the group alone where the owner is this user already), its
+// extended attributes, then its permission bits, which a change of owner may
+// have cleared. False when any of them cannot be given to it.
+bool AtomicFile::KeepAttributes(const struct stat& old) {
+  struct stat made;
+  if (fstat(m_fd, &made) != 0) return false;
+  if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+    const uid_t owner = made.st_uid == old.st_uid ? static_cast<uid_t>(-1) : old.st_uid;
+    const gid_t group = made.st_gid == old.st_gid ? static_cast<gid_t>(-1) : old.st_gid;
+    if (fchown(m_fd, owner, group) != 0) return false;
+  }
+  if (!CopyExtendedAttributes(m_target, m_fd)) return false;
+  return fchmod(m_fd, old.st_mode & 07777) == 0;
 }
 
 void AtomicFile::WriteAll(const char* data, std::size_t size) {
@@ -289,23 +304,53 @@ void AtomicFile::WriteRepeated(char c, std::size_t count) {
 void AtomicFile::Commit() {
   Flush();
   if (m_inPlace) {
-    m_touched = true;
-    if (ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) FailWrite();
-    if (fsync(m_fd) != 0) FailWrite();
-    // The new bytes are on the disk: what close says no longer matters.
-    close(m_fd);
-    m_fd = -1;
-    m_oldBytes = std::string();
+    CommitInPlace();
     return;
   }
   if (fsync(m_fd) != 0) FailWrite();
   const int fd = m_fd;
   m_fd = -1;
   if (close(fd) != 0) FailWrite();
-  if (rename(m_temp.c_str(), m_target.c_str()) != 0) FailWrite();
+  if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    if (!m_exists || !RenameRefused(errno)) FailWrite();
+    CopyTemporaryInPlace();
+    return;
+  }
   m_temp.clear();
+  // The renamed file, as it is now that the rename has changed it too.
+  StampFrom(m_lockFd);
   ReleaseLock();
   SyncFolder();
+}
+
+void AtomicFile::CommitInPlace() {
+  m_touched = true;
+  if (ftruncate(m_fd, static_cast<off_t>(m_written)) != 0) FailWrite();
+  if (fsync(m_fd) != 0) FailWrite();
+  StampFrom(m_fd);
+  // The new bytes are on the disk: what close says no longer matters.
+  close(m_fd);
+  m_fd = -1;
+  m_inPlace = m_touched = false;
+  m_oldBytes = std::string();
+}
+
+// The rename was refused: the target is written in place with the bytes of
+// the temporary file, which then goes.
+void AtomicFile::CopyTemporaryInPlace() {
+  if (!OpenInPlace()) FailWrite();
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(m_lockFd, m_buffer.get(), kBufferSize, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FailWrite();
+    if (got == 0) break;
+    WriteAll(m_buffer.get(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  CommitInPlace();
+  unlink(m_temp.c_str());
+  m_temp.clear();
+  ReleaseLock();
 }
 
 // The new name lasts only once the folder is on the disk too. By now the

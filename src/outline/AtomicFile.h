@@ -1,16 +1,25 @@
 // Replaces a file in one step: the new content goes to a temporary file in
 // the target's folder, is flushed to the disk, and is renamed over the target
 // only when all of it is there. A failure on the way leaves the old file as it
-// was and removes the temporary file.
+// was and removes the temporary file. The new file is made the same file to
+// its users as the old one: the same owner and group, permission bits and
+// extended attributes (access control lists among them).
 //
 // A writer that is killed leaves its temporary file behind; the next save of
 // the same target removes it. A writer holds a lock on its temporary file
 // (flock) as long as it lives, and what is locked is not removed.
 //
-// A folder that takes no new files may still hold a file that this user may
-// write. Such a file is written in place: its old bytes are kept in memory,
-// and a failure on the way writes them back. That is not one step: a writer
-// killed half-way leaves a mix of the two.
+// Where a new file cannot take the old one's place as the same file, the
+// old file itself is written in place, if this user may write it:
+// - it has other names (hard links), which must all see the new text;
+// - its owner or group cannot be given to a new file (another user's file
+//   that this user may write);
+// - its extended attributes cannot be given to a new file;
+// - the folder takes no new files, or refuses the rename over the old one (a
+//   sticky folder, a file mounted over another).
+// Its old bytes are kept in memory, and a failure on the way writes them
+// back. That is not one step: a writer killed half-way leaves a mix of the
+// two.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +27,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "outline/FileStamp.h"
+
+struct stat;
 
 class AtomicFile {
  public:
@@ -64,6 +77,11 @@ class AtomicFile {
   // written in place: flush, truncate to the new length and fsync.
   void Commit();
 
+  // The target as this save left it, from the moment the save changed it:
+  // the new file in its place, or the old one written in place (and after a
+  // failure, its old bytes put back). Not known while the target is as it was.
+  const TFileStamp& Stamp() const noexcept { return m_stamp; }
+
  private:
   static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
@@ -97,10 +115,16 @@ class AtomicFile {
       for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
     }
   }
+  void OpenTarget(const std::string& path);
+  int CreateTemporary();
+  bool KeepAttributes(const struct stat& old);
   void Flush();
   void WriteAll(const char* data, std::size_t size);
-  void OpenInPlace();
+  bool OpenInPlace() noexcept;
+  void CommitInPlace();
+  void CopyTemporaryInPlace();
   void PutBackOldBytes() noexcept;
+  void StampFrom(int fd) noexcept;
   void SyncFolder();
   void ReleaseLock() noexcept;
   [[noreturn]] void FailCreate() const;
@@ -111,10 +135,14 @@ class AtomicFile {
   std::string m_target;
   std::string m_temp;
   int m_fd = -1;
-  int m_lockFd = -1;  // the temporary file again, holding its lock
+  // The temporary file again: holds its lock until the rename, and reads
+  // the new bytes back should the rename be refused.
+  int m_lockFd = -1;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
   std::size_t m_written = 0;  // bytes handed to write()
+  bool m_exists = false;      // the target, when the save began
+  TFileStamp m_stamp;
   // Written in place: the target's bytes before the save, and whether it has
   // been changed since.
   bool m_inPlace = false;

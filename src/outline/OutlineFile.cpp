@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -47,6 +48,20 @@ const char* LineEnd(const char* p) noexcept {
   }
 }
 
+// A line is quoted in the invalid-level message by at most this many of its
+// bytes, so that a line of any length gives a message that a box can show and
+// memory can hold; a longer one is cut where no UTF-8 character is split, and
+// "..." marks the cut.
+constexpr std::size_t kQuotedBytes = 256;
+
+std::string Quoted(std::string_view line) {
+  if (line.size() <= kQuotedBytes) return std::string(line);
+  std::size_t cut = kQuotedBytes;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80; ++back)
+    --cut;
+  return std::string(line.substr(0, cut)) + "...";
+}
+
 // Adds one node per line of data to an empty outline: no node for no bytes
 // at all, one empty node for bytes that begin with a NUL. The first NUL or
 // the zero padding after the bytes ends data, which stays alive in the
@@ -79,7 +94,7 @@ std::size_t AddLines(TTreeNodes& nodes, const char* data, bool noBytes) {
       lastLevel = level;
     } else {
       throw EOutlineError("Invalid level (" + std::to_string(level) + ") for item \"" +
-                          std::string(line) + "\"");
+                          Quoted(line) + "\"");
     }
     last = nodes.AddChildAdopted(parent, line);
     textBytes += line.size();
@@ -143,11 +158,18 @@ void Replace(TTreeNodes& nodes, TText text) {
   nodes.EndUpdate();
 }
 
-// Room for size bytes and the zero padding after them.
-std::unique_ptr<char[]> AllocateBytes(std::size_t size) {
+// Room for size bytes and the zero padding after them; null when memory
+// cannot take them.
+std::unique_ptr<char[]> TryAllocateBytes(std::size_t size) {
+  if (size > std::numeric_limits<std::size_t>::max() - kPadding) return nullptr;
   std::unique_ptr<char[]> data(new (std::nothrow) char[size + kPadding]);
+  if (data) std::memset(data.get() + size, 0, kPadding);
+  return data;
+}
+
+std::unique_ptr<char[]> AllocateBytes(std::size_t size) {
+  std::unique_ptr<char[]> data = TryAllocateBytes(size);
   if (!data) throw EOutOfResources("Unable to insert an item");
-  std::memset(data.get() + size, 0, kPadding);
   return data;
 }
 
@@ -163,39 +185,51 @@ class TFileDescriptor {
   int m_fd;
 };
 
-// A file of up to this size is read whole, with one read into a buffer of
-// its size, and its first NUL is left to the line scan: the fastest way for
-// the files an outline comes from. A larger file is read a chunk at a time
-// and no further than the chunk with its first NUL, so that the bytes after
-// its text cost neither the time to read them nor memory: a file of NULs is
-// not read beyond its first chunk.
+// A file of up to this size is read whole, into a buffer of its size and a
+// little more, and its first NUL is left to the line scan: the fastest way
+// for the files an outline comes from. A larger file is read a chunk at a
+// time and no further than the chunk with its first NUL, so that the bytes
+// after its text cost neither the time to read them nor memory: a file of
+// NULs is not read beyond its first chunk.
 constexpr std::size_t kReadWholeBytes = std::size_t{64} << 20;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Room past the size a file reports, where the read that finds its end goes
+// (or the first bytes of a file that holds more than it said).
+constexpr std::size_t kSlackBytes = 4096;
 
-// Reads a file of size bytes (as it was found when opened; a file that
-// shrinks meanwhile is read to its new end). A large file's first chunk goes
-// to a buffer of its own, so that a file whose text ends in it needs no more;
-// else the buffer makes room for the whole file.
+// Reads a file that reported size bytes when it was opened. The size is
+// where the read starts, not where it stops: files of /proc and sysfs, and
+// of some network and FUSE file systems, report 0 or less than they hold,
+// and a file may grow or shrink while it is read. Each is read until the
+// system reports its end; the buffer grows as needed, and a file that holds
+// more than memory can take cannot be opened, as one that cannot be read.
 TText ReadText(int fd, std::size_t size, const std::string& path) {
   const bool whole = size <= kReadWholeBytes;
   TText text;
-  text.capacity = whole ? size : kChunkBytes;
-  text.data = AllocateBytes(text.capacity);
+  text.capacity = whole ? size + kSlackBytes : kChunkBytes;
+  text.data = TryAllocateBytes(text.capacity);
+  if (!text.data) FailOpen(path);
   std::size_t done = 0;
   for (;;) {
     if (done == text.capacity) {
-      if (text.capacity == size) break;
-      std::unique_ptr<char[]> all = AllocateBytes(size);
-      std::memcpy(all.get(), text.data.get(), done);
-      text.data = std::move(all);
-      text.capacity = size;
+      // A large file's first chunk has a buffer of its own, so that a file
+      // whose text ends in it needs no more; then room for the whole file,
+      // and twice as much each time it holds more.
+      const std::size_t limit = (std::numeric_limits<std::size_t>::max() - kPadding) / 2;
+      if (text.capacity > limit) FailOpen(path);
+      const std::size_t grown = std::max(text.capacity * 2, size <= limit ? size + kSlackBytes : 0);
+      std::unique_ptr<char[]> more = TryAllocateBytes(grown);
+      if (!more) FailOpen(path);
+      std::memcpy(more.get(), text.data.get(), done);
+      text.data = std::move(more);
+      text.capacity = grown;
     }
-    const std::size_t wanted = text.capacity - done;
+    const std::size_t room = text.capacity - done;
     const ssize_t got =
-        read(fd, text.data.get() + done, whole ? wanted : std::min(kChunkBytes, wanted));
+        read(fd, text.data.get() + done, whole ? room : std::min(kChunkBytes, room));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailOpen(path);
-    if (got == 0) break;  // the file shrank meanwhile
+    if (got == 0) break;
     const char* chunk = text.data.get() + done;
     done += static_cast<std::size_t>(got);
     if (!whole && std::memchr(chunk, '\0', static_cast<std::size_t>(got))) break;
@@ -205,37 +239,8 @@ TText ReadText(int fd, std::size_t size, const std::string& path) {
   return text;
 }
 
-}  // namespace
-
-void LoadFromFile(TTreeNodes& nodes, const std::string& path) { LoadFromFile(nodes, path, {}); }
-
-void LoadFromFile(TTreeNodes& nodes, const std::string& path,
-                  const std::function<void(std::string_view bytes)>& onRead) {
-  // The whole text is read before the outline is touched, so that a file
-  // that cannot be read leaves the outline as it was.
-  TText text;
-  {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) FailOpen(path);
-    const TFileDescriptor file(fd);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) FailOpen(path);
-    text = ReadText(fd, static_cast<std::size_t>(st.st_size), path);
-  }
-  if (onRead) onRead(std::string_view(text.data.get(), text.length));
-  Replace(nodes, std::move(text));
-}
-
-void LoadFromBytes(TTreeNodes& nodes, std::string_view bytes) {
-  TText text;
-  text.data = AllocateBytes(bytes.size());
-  text.capacity = text.length = bytes.size();
-  if (!bytes.empty()) std::memcpy(text.data.get(), bytes.data(), bytes.size());
-  Replace(nodes, std::move(text));
-}
-
-void SaveToFile(const TTreeNodes& nodes, const std::string& path) {
-  AtomicFile file(path);
+// One line per node in the pre-order walk, then the commit.
+void Write(const TTreeNodes& nodes, AtomicFile& file, const std::string& path) {
   file.Open(path);
   std::size_t level = 0;
   for (TTreeNode* node = nodes.GetFirstNode(); node;) {
@@ -252,4 +257,45 @@ void SaveToFile(const TTreeNodes& nodes, const std::string& path) {
     if (node) node = node->getNextSibling();
   }
   file.Commit();
+}
+
+}  // namespace
+
+void LoadFromFile(TTreeNodes& nodes, const std::string& path) { LoadFromFile(nodes, path, {}); }
+
+void LoadFromFile(TTreeNodes& nodes, const std::string& path,
+                  const std::function<void(std::string_view bytes)>& onRead, TFileStamp* stamp) {
+  // The whole text is read before the outline is touched, so that a file
+  // that cannot be read leaves the outline as it was.
+  TText text;
+  {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) FailOpen(path);
+    const TFileDescriptor file(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) FailOpen(path);
+    text = ReadText(fd, static_cast<std::size_t>(st.st_size), path);
+    if (stamp) *stamp = StampOf(st);
+  }
+  if (onRead) onRead(std::string_view(text.data.get(), text.length));
+  Replace(nodes, std::move(text));
+}
+
+void LoadFromBytes(TTreeNodes& nodes, std::string_view bytes) {
+  TText text;
+  text.data = AllocateBytes(bytes.size());
+  text.capacity = text.length = bytes.size();
+  if (!bytes.empty()) std::memcpy(text.data.get(), bytes.data(), bytes.size());
+  Replace(nodes, std::move(text));
+}
+
+void SaveToFile(const TTreeNodes& nodes, const std::string& path, TFileStamp* stamp) {
+  AtomicFile file(path);
+  try {
+    Write(nodes, file, path);
+  } catch (...) {
+    if (stamp && file.Stamp().known) *stamp = file.Stamp();
+    throw;
+  }
+  if (stamp) *stamp = file.Stamp();
 }

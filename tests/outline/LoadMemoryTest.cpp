@@ -2,6 +2,7 @@
 // texts and the nodes, not the bytes of the file around them.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ChildProcess.h"
 #include "TempFolder.h"
 #include "TreeShape.h"
 #include "outline/OutlineFile.h"
@@ -144,6 +146,32 @@ TEST(LoadMemoryTest, TheOutlineKeepsItsTextsNotTheRestOfTheFile) {
     EXPECT_LT(heldGrowth, c.size / 4);
     c.check(outline);
   }
+}
+
+// A file whose text memory cannot hold is a file that cannot be opened: the
+// outline stays as it was.
+TEST(LoadMemoryTest, AFileLargerThanMemoryCanTakeCannotBeOpened) {
+#ifdef KARMOLA_TEST_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  TempFolder folder;
+  const std::string path = folder / "larger than memory.txt";
+  WriteFile(path, "", 2 * kMiB, "line\r\n");
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(1024 * kMiB)), 0);  // then a hole
+  const std::string result = InChild([&] {
+    const struct rlimit limit = {512 * kMiB, 512 * kMiB};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return std::string("(no limit)");
+    TTreeNodes outline;
+    TreeShape::Build(outline, "*kept\n\tas it was\n");
+    std::string message = "read";
+    try {
+      LoadFromFile(outline, path);
+    } catch (const EOutlineError& e) {
+      message = e.what();
+    }
+    return message + "|" + Shape(outline);
+  });
+  EXPECT_EQ(result, "Cannot open file " + path + "|*kept\n\tas it was\n");
 }
 
 TEST(LoadMemoryTest, ALargeFileIsNotReadFarBeyondItsFirstNul) {

@@ -28,6 +28,12 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 const char kFive[] = "A\n\tB\n\t\tC\n\tD\nE\n";
 
 const ReadCase kReads[] = {
@@ -64,6 +70,14 @@ const ReadCase kReads[] = {
     {"too deep empty item", "A\r\n\t\t\r\n", "A\n", "Invalid level (2) for item \"\""},
     {"percent signs come out as they are", "%s\r\n\t\t%d %s\r\n", "%s\n",
      "Invalid level (2) for item \"%d %s\""},
+    // A line of any length is quoted by at most 256 bytes, cut where no
+    // UTF-8 letter is split.
+    {"a line of 256 bytes is quoted whole", "A\r\n\t\t" + std::string(256, 'x') + "\r\n", "A\n",
+     "Invalid level (2) for item \"" + std::string(256, 'x') + "\""},
+    {"a longer line is quoted by its start", "A\r\n\t\t" + std::string(4 << 20, 'x') + "\r\n",
+     "A\n", "Invalid level (2) for item \"" + std::string(256, 'x') + "...\""},
+    {"the cut keeps UTF-8 letters whole", "A\r\n\t\ta" + Repeated("Ж", 400), "A\n",
+     "Invalid level (2) for item \"a" + Repeated("Ж", 127) + "...\""},
 };
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
@@ -155,6 +169,22 @@ TEST(ReadErrorsTest, AFileThatCannotBeOpenedLeavesTheOutline) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
     EXPECT_EQ(Shape(outline), "*A\n\tB\n");
+  }
+}
+
+// Files of /proc report a size of 0 and hold more: they are read to their
+// end, a small one and one of megabytes.
+TEST(ReadTest, AFileThatReportsNoSizeIsReadToItsEnd) {
+  for (const std::string path : {"/proc/self/mountinfo", "/proc/kallsyms"}) {
+    SCOPED_TRACE(path);
+    const std::string bytes = ReadBytes(path);
+    if (bytes == "(missing)" || bytes.empty()) continue;
+    TTreeNodes outline, expected;
+    LoadFromFile(outline, path);
+    ASSERT_EQ(ReadBytes(path), bytes) << "the file changed meanwhile";
+    LoadFromBytes(expected, bytes);
+    EXPECT_GT(outline.GetCount(), 0);
+    EXPECT_TRUE(Shape(outline) == Shape(expected));
   }
 }
 

@@ -5,13 +5,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -24,6 +27,8 @@ struct SaveOptions {
   const char* failFsync = nullptr;  // "file" or "folder"
   bool stopAtFsync = false;
   bool ordinaryUser = false;
+  // More of the shim's settings (see SyscallShim.c).
+  std::vector<std::pair<std::string, std::string>> shim = {};
 };
 
 // A save_outline program at work; killed if the test ends before it does.
@@ -47,6 +52,7 @@ class Saver {
       setenv("KARMOLA_SHIM_LOG", log.c_str(), 1);
       if (options.failFsync) setenv("KARMOLA_SHIM_FAIL_FSYNC", options.failFsync, 1);
       if (options.stopAtFsync) setenv("KARMOLA_SHIM_STOP_AT_FSYNC", "1", 1);
+      for (const auto& [name, value] : options.shim) setenv(name.c_str(), value.c_str(), 1);
       std::vector<const char*> args = {KARMOLA_SAVE_OUTLINE};
       if (options.ordinaryUser) args.push_back("--ordinary-user");
       args.push_back(source.c_str());
@@ -261,6 +267,133 @@ TEST_F(SyncedSaveTest, ATemporaryFileOfAWriterAtWorkIsLeftToIt) {
   EXPECT_EQ(working.Result(), "saved");
   EXPECT_TRUE(ReadBytes(m_target) == m_newBytes);
   EXPECT_EQ(Listing(), "saved.txt\n");
+}
+
+// A folder that refuses the rename over a file that may be written (a
+// sticky folder, a file mounted over another) gets the file written in
+// place with the new bytes; any other failure of the rename keeps the old
+// file. Either way the temporary file goes.
+TEST_F(SyncedSaveTest, ARefusedRenameWritesTheFileInPlace) {
+  struct Case {
+    const char* error;
+    bool saved;
+  };
+  const Case cases[] = {{"EPERM", true}, {"EACCES", true}, {"EBUSY", true}, {"EIO", false}};
+  const std::string old = OutlineBytes(3000, "old");  // longer than the new one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    WriteBytes(m_target, old);
+    unlink(m_log.c_str());
+    struct stat before, after;
+    ASSERT_EQ(stat(m_target.c_str(), &before), 0);
+    Saver saver(m_source, m_target, m_log, {.shim = {{"KARMOLA_SHIM_FAIL_RENAME", c.error}}});
+    EXPECT_EQ(saver.Result(), c.saved ? "saved" : "Cannot write file " + m_target);
+    EXPECT_TRUE(ReadBytes(m_target) == (c.saved ? m_newBytes : old));
+    ASSERT_EQ(stat(m_target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Listing(), "saved.txt\n");
+    const std::string temp = m_folder + "/<temp>";
+    EXPECT_EQ(Log(), "fsync " + temp + "\nrename " + temp + " -> " + m_target + " -> " + c.error +
+                         "\n" + (c.saved ? "fsync " + m_target + "\n" : ""));
+  }
+}
+
+// Attributes that cannot be given to a new file make the save write the file
+// in place, where they stay.
+TEST_F(SyncedSaveTest, AttributesThatCannotBeCopiedKeepTheFileInPlace) {
+  WriteBytes(m_target, kOld);
+  if (setxattr(m_target.c_str(), "user.note", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "no user attributes on this file system";
+  struct stat before, after;
+  ASSERT_EQ(stat(m_target.c_str(), &before), 0);
+  Saver saver(m_source, m_target, m_log, {.shim = {{"KARMOLA_SHIM_FAIL_SETXATTR", "1"}}});
+  EXPECT_EQ(saver.Result(), "saved");
+  EXPECT_TRUE(ReadBytes(m_target) == m_newBytes);
+  ASSERT_EQ(stat(m_target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  char value[16];
+  EXPECT_EQ(getxattr(m_target.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value, 4), "kept");
+  EXPECT_EQ(Log().find("fsetxattr user.note -> EPERM") != std::string::npos, true) << Log();
+  EXPECT_EQ(Listing(), "saved.txt\n");
+}
+
+// Someone else who may write the folder swaps a temporary file left behind
+// while the save looks at it, to have the save open a pipe or remove a file
+// that is not its own: the save opens nothing that is not a regular file and
+// removes nothing but its own file with no other name.
+TEST_F(SyncedSaveTest, ALeftBehindFileSwappedMeanwhileIsLeftAlone) {
+  struct Case {
+    const char* swap;  // "" for none
+    const char* at;
+    bool removed;
+  };
+  std::vector<Case> cases = {{"", "open", true},
+                             {"fifo", "open", false},
+                             {"link", "open", false},
+                             {"fifo", "flock", false},
+                             {"link", "flock", false}};
+  if (geteuid() == 0) {
+    cases.push_back({"nobody", "open", false});
+    cases.push_back({"nobody", "flock", false});
+  }
+  const std::string left = m_folder + "/.saved.txt.123.tmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.swap) + " at " + c.at);
+    for (const std::string& name : OthersIn(m_folder)) unlink((m_folder + "/" + name).c_str());
+    WriteBytes(m_target, kOld);
+    WriteBytes(left, "left behind\r\n");
+    unlink(m_log.c_str());
+    Saver saver(m_source, m_target, m_log,
+                {.shim = {{"KARMOLA_SHIM_SWAP_PATH", left},
+                          {"KARMOLA_SHIM_SWAP", c.swap},
+                          {"KARMOLA_SHIM_SWAP_AT", c.at}}});
+    EXPECT_EQ(saver.Result(), "saved");
+    EXPECT_TRUE(ReadBytes(m_target) == m_newBytes);
+    struct stat st;
+    EXPECT_EQ(lstat(left.c_str(), &st) == 0, !c.removed);
+    if (std::string(c.swap) == "fifo") {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(Log().find("not a regular file"), std::string::npos) << Log();
+  }
+}
+
+// A file is read to its end whatever size it reports (0 or less than it
+// holds, as in /proc and on some network file systems), and also when it
+// grows while it is read: the outline saved from it is the whole file.
+TEST_F(SyncedSaveTest, AFileIsReadToItsEndWhateverSizeItReports) {
+  struct Case {
+    const char* name;
+    int lines;  // 4,000,000 make about 77 MiB: a file read a chunk at a time
+    const char* size;
+    bool grows;
+  };
+  const Case cases[] = {
+      {"small, reports 0", 1000, "zero", false},
+      {"small, reports half", 1000, "half", false},
+      {"small, grows while read", 1000, nullptr, true},
+      {"large, reports 0", 4000000, "zero", false},
+      {"large, reports 1 MiB less", 4000000, "short", false},
+      {"large, grows while read", 4000000, nullptr, true},
+  };
+  const std::string more = m_work / "more.txt";
+  WriteBytes(more, OutlineBytes(5000, "more"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = OutlineBytes(c.lines, "line");
+    WriteBytes(m_source, bytes);
+    const std::string source = std::filesystem::canonical(m_source);
+    SaveOptions options;
+    if (c.size) options.shim = {{"KARMOLA_SHIM_SIZE_PATH", source}, {"KARMOLA_SHIM_SIZE", c.size}};
+    if (c.grows)
+      options.shim = {{"KARMOLA_SHIM_GROW_PATH", source}, {"KARMOLA_SHIM_GROW_FROM", more}};
+    Saver saver(m_source, m_target, m_log, options);
+    EXPECT_EQ(saver.Result(), "saved");
+    const std::string saved = ReadBytes(m_target);
+    const std::string expected = c.grows ? bytes + ReadBytes(more) : bytes;
+    EXPECT_TRUE(saved == expected) << saved.size() << " bytes saved of " << expected.size();
+  }
 }
 
 }  // namespace

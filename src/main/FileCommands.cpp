@@ -7,6 +7,7 @@
 
 #include "main/FileRules.h"
 #include "main/frmMain.h"
+#include "outline/FileStamp.h"
 #include "outline/TreeNodes.h"
 #include "toolkit/FileDialog.h"
 #include "toolkit/MessageBoxes.h"
@@ -45,6 +46,7 @@ TFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
 
 void TfrmMain::actFileNewExecute(QObject*) {
   SetFileName(DefaultFileName);
+  m_fileStamp = {};
   FModified = false;
   TreeView->Items().Clear();
   TreeView->SetEncoding(TTextEncoding::Utf8);
@@ -67,8 +69,9 @@ void TfrmMain::actFileOpenExecute(QObject*) {
   }
   if (!MayDropDocument(FModified, answer)) return;
 
+  TFileStamp read;
   try {
-    TreeView->LoadFromFile(FileSystemPath(path));
+    TreeView->LoadFromFile(FileSystemPath(path), &read);
   } catch (...) {
     // A read that failed after it began replacing the outline leaves part of
     // the chosen file in it. That must not be saved over the previous
@@ -76,11 +79,13 @@ void TfrmMain::actFileOpenExecute(QObject*) {
     // goes on to the error box.
     if (TreeView->LoadReplacedOutline()) {
       SetFileName(DefaultFileName);
+      m_fileStamp = {};
       FModified = true;
     }
     RethrowInDocumentCodec(TreeView->Encoding());
   }
   SetFileName(path);
+  m_fileStamp = read;
   FModified = false;
   TTreeNodes& items = TreeView->Items();
   if (items.GetCount() > 0) items.GetNodeFromIndex(0)->SetSelected(true);
@@ -91,7 +96,15 @@ void TfrmMain::actFileSaveExecute(QObject*) {
     actSaveAs->Execute();
     return;
   }
-  TreeView->SaveToFile(FileSystemPath(FFileName));
+  // Another program has written the file since it was read or saved here
+  // (an editor, a file-sync tool): its text is replaced only if the user
+  // says so. No leaves the document as it is, still modified.
+  const std::string path = FileSystemPath(FFileName);
+  if (ChangedSince(path, m_fileStamp) &&
+      ConfirmationBox(ReplaceChangedFileText(FFileName), TConfirmButtons::YesNo) != mrYes)
+    return;
+  // The stamp follows the file also when the save fails after changing it.
+  TreeView->SaveToFile(path, &m_fileStamp);
   FModified = false;
 }
 
@@ -102,8 +115,18 @@ void TfrmMain::actSaveAsExecute(QObject*) {
   SaveDialog->SetFileName(FFileName);
   if (!SaveDialog->Execute()) return;
   const QString path = SaveDialog->FileName();
-  TreeView->SaveToFile(FileSystemPath(path));
+  const std::string target = FileSystemPath(path);
+  TFileStamp written;
+  try {
+    TreeView->SaveToFile(target, &written);
+  } catch (...) {
+    // A failed save that changed the document's own file still leaves the
+    // file as this program wrote it.
+    if (written.known && target == FileSystemPath(FFileName)) m_fileStamp = written;
+    throw;
+  }
   SetFileName(path);
+  m_fileStamp = written;
   FModified = false;
 }
 

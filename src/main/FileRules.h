@@ -19,12 +19,22 @@ inline bool FileSaveEnabled(bool modified) { return modified; }
 // Save runs Save As while the document has no file of its own yet.
 inline bool SaveNeedsName(const QString& fileName) { return fileName == DefaultFileName; }
 
-// "Файл %s был изменен. Сохранить?" with the document's name put in as it is:
-// a "%" in the name stays a "%".
-inline QString SavePromptText(const QString& fileName) {
-  static const QString pattern = QStringLiteral("Файл %s был изменен. Сохранить?");
+// pattern with the document's name put in for its "%s" as it is: a "%" in
+// the name stays a "%".
+inline QString WithFileName(const QString& pattern, const QString& fileName) {
   const qsizetype at = pattern.indexOf(QLatin1String("%s"));
   return pattern.left(at) + fileName + pattern.mid(at + 2);
+}
+
+// "Файл %s был изменен. Сохранить?"
+inline QString SavePromptText(const QString& fileName) {
+  return WithFileName(QStringLiteral("Файл %s был изменен. Сохранить?"), fileName);
+}
+
+// Save asks this, Yes or No, when another program has written the
+// document's file since it was read or saved here.
+inline QString ReplaceChangedFileText(const QString& fileName) {
+  return WithFileName(QStringLiteral("Файл %s изменен другой программой. Заменить его?"), fileName);
 }
 
 // After the save prompt (answer mrNone when none was asked) and the save it

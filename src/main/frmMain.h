@@ -9,6 +9,7 @@
 #include <QString>
 #include <vector>
 
+#include "outline/FileStamp.h"
 #include "toolkit/Action.h"
 
 class QCloseEvent;
@@ -79,6 +80,9 @@ class TfrmMain : public QMainWindow {
   QString FFileName;
   bool FModified = false;
   void SetFileName(const QString& name);
+  // The document's file as this program last read or wrote it; not known
+  // for a document without a file of its own.
+  TFileStamp m_fileStamp;
 
   // --- Window events ---
   void FormCreate(QObject* Sender);

@@ -66,7 +66,7 @@ void ExecCentred(QMessageBox& box) {
 
 }  // namespace
 
-int ConfirmationBox(const QString& text) {
+int ConfirmationBox(const QString& text, TConfirmButtons buttons) {
   int result = mrNone;
   if (TakeSeamAnswer(QStringLiteral("confirm"), text, result)) return result;
 
@@ -75,14 +75,15 @@ int ConfirmationBox(const QString& text) {
   NameIcon(box, QStringLiteral("Вопрос"));
   QPushButton* yes = AddButton(box, QStringLiteral("&Да"));
   QPushButton* no = AddButton(box, QStringLiteral("&Нет"));
-  QPushButton* cancel = AddButton(box, QStringLiteral("Отмена"));
+  QPushButton* cancel =
+      buttons == TConfirmButtons::YesNoCancel ? AddButton(box, QStringLiteral("Отмена")) : nullptr;
   box.setDefaultButton(yes);
-  box.setEscapeButton(cancel);  // also what the close box gives
+  box.setEscapeButton(cancel ? cancel : no);  // also what the close box gives
   ExecCentred(box);
   const QAbstractButton* clicked = box.clickedButton();
   if (clicked == yes) return mrYes;
   if (clicked == no) return mrNo;
-  return mrCancel;
+  return cancel ? mrCancel : mrNo;
 }
 
 void ShowMessage(const QString& text) {
@@ -107,8 +108,7 @@ void ShowErrorBox(const QString& message) {
   int ignored = mrNone;
   if (TakeSeamAnswer(QStringLiteral("error"), text, ignored)) return;
 
-  QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok,
-                  BoxOwner());
+  QMessageBox box(QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok, BoxOwner());
   NameIcon(box, QStringLiteral("Ошибка"));
   box.setEscapeButton(QMessageBox::Ok);
   ExecCentred(box);

@@ -10,9 +10,13 @@ class QWidget;
 // Results of the boxes.
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
+// The buttons of a confirmation box.
+enum class TConfirmButtons { YesNoCancel, YesNo };
+
 // "Подтверждение", question icon, "&Да" 6 / "&Нет" 7 / "Отмена" 2; the default
-// button is "&Да", Esc and the close box give 2.
-int ConfirmationBox(const QString& text);
+// button is "&Да", Esc and the close box give 2. With YesNo there is no
+// "Отмена", and Esc and the close box give 7, as "&Нет" does.
+int ConfirmationBox(const QString& text, TConfirmButtons buttons = TConfirmButtons::YesNoCancel);
 
 // Title "Karmola", no icon, one "ОК" button.
 void ShowMessage(const QString& text);

@@ -161,7 +161,7 @@ TTreeNode* TTreeView::NodeAt(const QModelIndex& index) const { return d->model->
 
 QModelIndex TTreeView::IndexOf(const TTreeNode* node) const { return d->model->IndexOf(node); }
 
-void TTreeView::LoadFromFile(const std::string& path) {
+void TTreeView::LoadFromFile(const std::string& path, TFileStamp* stamp) {
   EndEdit(false);
   d->loadReplacedOutline = false;
   // Once the file is read, and only then, the view rebuilds once around the
@@ -175,13 +175,16 @@ void TTreeView::LoadFromFile(const std::string& path) {
     d->loading = false;
   };
   try {
-    ::LoadFromFile(d->nodes, path, [this](std::string_view bytes) {
-      const TTextEncoding encoding = DetectFileEncoding(bytes);
-      d->loading = true;
-      d->model->BeginReplace();
-      d->loadReplacedOutline = true;
-      SetEncoding(encoding);
-    });
+    ::LoadFromFile(
+        d->nodes, path,
+        [this](std::string_view bytes) {
+          const TTextEncoding encoding = DetectFileEncoding(bytes);
+          d->loading = true;
+          d->model->BeginReplace();
+          d->loadReplacedOutline = true;
+          SetEncoding(encoding);
+        },
+        stamp);
   } catch (...) {
     endReplace();
     throw;
@@ -191,7 +194,9 @@ void TTreeView::LoadFromFile(const std::string& path) {
 
 bool TTreeView::LoadReplacedOutline() const noexcept { return d->loadReplacedOutline; }
 
-void TTreeView::SaveToFile(const std::string& path) const { ::SaveToFile(d->nodes, path); }
+void TTreeView::SaveToFile(const std::string& path, TFileStamp* stamp) const {
+  ::SaveToFile(d->nodes, path, stamp);
+}
 
 // --- Text codec -----------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "outline/FileStamp.h"
 #include "outline/TreeNodes.h"
 #include "toolkit/TextCodec.h"
 
@@ -41,8 +42,10 @@ class TTreeView : public QAbstractItemView {
   // LoadFromFile also picks the encoding, DetectEncoding of the file's text
   // (its bytes up to a NUL): UTF-8 when all of it is valid UTF-8, else
   // Windows-1251 (also for the nodes read before a load fails).
-  void LoadFromFile(const std::string& path);
-  void SaveToFile(const std::string& path) const;
+  // The stamp, when given, is set as the outline file's reader and writer
+  // set it: to the file as read, or as the save left it.
+  void LoadFromFile(const std::string& path, TFileStamp* stamp = nullptr);
+  void SaveToFile(const std::string& path, TFileStamp* stamp = nullptr) const;
   // Whether the last LoadFromFile got as far as replacing the outline: when
   // it then failed, the outline holds the part of the file read before the
   // error.

@@ -1,7 +1,54 @@
 // New, Save and Save As on the real main window, driven through their
 // actions with Qt's own file dialogs answered as a user would and the message
 // boxes answered ahead.
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include "DocumentFixture.h"
+
+namespace {
+
+// The question Save asks before replacing a file that another program wrote,
+// as the message box seam records it.
+QString ReplaceQuestion(const QString& path) {
+  return QStringLiteral("confirm: Файл %1 изменен другой программой. Заменить его?").arg(path);
+}
+
+// Waits until the system's file times have moved on from now, so that a
+// write that follows cannot get the same times as a write or read before:
+// some kernels give file times only as fine as their timer tick.
+void WaitForTheNextFileTime() {
+  struct timespec start, now;
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  do clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+// What another program does to the file at path.
+void ChangeFile(const QString& path, const QString& how) {
+  WaitForTheNextFileTime();
+  if (how == "rewritten in place, same size") {
+    WriteBytes(path, "B\r\n");
+  } else if (how == "replaced through a rename") {
+    WriteBytes(path + ".new", "Их текст\r\n");
+    QVERIFY(::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path)) == 0);
+  } else if (how == "appended to") {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("appended\r\n");
+  } else if (how == "made read-only for others") {
+    QVERIFY(::chmod(QFile::encodeName(path), 0600) == 0);
+  } else if (how == "read") {
+    QCOMPARE(ReadBytes(path), QByteArray("A\r\n"));
+  } else if (how == "removed") {
+    QVERIFY(QFile::remove(path));
+  } else {
+    QCOMPARE(how, QStringLiteral("untouched"));
+  }
+}
+
+}  // namespace
 
 class FileCommandsTest : public TDocumentFixture {
   Q_OBJECT
@@ -23,6 +70,10 @@ class FileCommandsTest : public TDocumentFixture {
   void saveOfANamedDocumentAsksNothing();
   void saveErrorsKeepTheDocumentModified_data();
   void saveErrorsKeepTheDocumentModified();
+  void saveAsksBeforeReplacingAFileChangedOnDisk_data();
+  void saveAsksBeforeReplacingAFileChangedOnDisk();
+  void theFileAsThisProgramLeftItIsNotChanged();
+  void closingWithAChangedFileKeptStaysOpen();
 };
 
 void FileCommandsTest::startsAsTheUntouchedDefaultDocument() {
@@ -223,6 +274,90 @@ void FileCommandsTest::saveErrorsKeepTheDocumentModified() {
   QCOMPARE(m_window->windowTitle(), Caption(name));
   QVERIFY(m_window->FModified);
   QVERIFY(!QFile::exists(missing));
+}
+
+void FileCommandsTest::saveAsksBeforeReplacingAFileChangedOnDisk_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<int>("answer");  // 0: no question expected
+  QTest::newRow("untouched") << "untouched" << 0;
+  QTest::newRow("read by another program") << "read" << 0;
+  QTest::newRow("removed: written anew") << "removed" << 0;
+  for (const char* change : {"rewritten in place, same size", "replaced through a rename",
+                             "appended to", "made read-only for others"}) {
+    QTest::addRow("%s, Yes", change) << change << int(mrYes);
+    QTest::addRow("%s, No", change) << change << int(mrNo);
+  }
+}
+
+// Save replaces a file that another program wrote since it was opened only
+// if the user says so; No writes nothing and keeps the document modified.
+void FileCommandsTest::saveAsksBeforeReplacingAFileChangedOnDisk() {
+  QFETCH(QString, change);
+  QFETCH(int, answer);
+  const QString path = OpenNew("a.txt", "A\r\n");
+  Modify();
+  ChangeFile(path, change);
+  const QByteArray theirs = ReadBytes(path);
+  const TCommandRun run =
+      answer ? RunCommand(m_window->actFileSave, {answer}) : RunCommand(m_window->actFileSave);
+  QCOMPARE(run.boxes, answer ? QStringList{ReplaceQuestion(path)} : QStringList());
+  QCOMPARE(run.unusedAnswers, 0);
+  const bool written = answer != mrNo;
+  QCOMPARE(ReadBytes(path), written ? QByteArray("A\r\nНовый узел\r\n") : theirs);
+  QCOMPARE(m_window->FModified, !written);
+  QCOMPARE(m_window->FFileName, path);
+}
+
+// What this program wrote is what it knows to be there: its own saves, in
+// place or through a new file, ask nothing the next time; Save As to another
+// file asks nothing either, and from then on that file is the one watched.
+void FileCommandsTest::theFileAsThisProgramLeftItIsNotChanged() {
+  const QString path = OpenNew("a.txt", "A\r\n");
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave).boxes, QStringList());
+  WaitForTheNextFileTime();
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave).boxes, QStringList());
+
+  // A second name makes the save write the file in place.
+  QVERIFY(::link(QFile::encodeName(path), QFile::encodeName(Path("other.txt"))) == 0);
+  ChangeFile(path, "untouched");  // the link changed the file; the question says so
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave, {mrYes}).boxes, QStringList{ReplaceQuestion(path)});
+  WaitForTheNextFileTime();
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave).boxes, QStringList());
+  QCOMPARE(ReadBytes(Path("other.txt")), ReadBytes(path));
+
+  const QString copy = Path("b.txt");
+  WriteBytes(copy, "someone else's\r\n");
+  Modify();
+  {
+    TFileDialogAnswers dialogs({copy});
+    QCOMPARE(RunCommand(m_window->actSaveAs).boxes, QStringList());
+  }
+  ChangeFile(path, "rewritten in place, same size");  // no longer the document's
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave).boxes, QStringList());
+  ChangeFile(copy, "appended to");
+  Modify();
+  QCOMPARE(RunCommand(m_window->actFileSave, {mrNo}).boxes, QStringList{ReplaceQuestion(copy)});
+  QVERIFY(m_window->FModified);
+}
+
+// Closing a modified document: Yes to saving, then No to replacing the
+// other program's text, saves nothing and keeps the window open.
+void FileCommandsTest::closingWithAChangedFileKeptStaysOpen() {
+  const QString path = OpenNew("a.txt", "A\r\n");
+  Modify();
+  ChangeFile(path, "replaced through a rename");
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  const TCommandRun run = RunCommand(m_window->actExit, {mrYes, mrNo});
+  QCOMPARE(run.boxes, QStringList({Prompt(path), ReplaceQuestion(path)}));
+  QVERIFY(m_window->isVisible());
+  QVERIFY(m_window->FModified);
+  QCOMPARE(ReadBytes(path), QByteArray("Их текст\r\n"));
 }
 
 QTEST_MAIN(FileCommandsTest)

@@ -82,7 +82,7 @@ void MessageBoxesTest::initTestCase() {
 
 void MessageBoxesTest::confirmationBoxLooks() {
   QString title;
-  QStringList buttons;
+  QStringList buttons, twoButtons;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString text;
   WhenBoxOpens([&](QMessageBox* box) {
@@ -101,24 +101,41 @@ void MessageBoxesTest::confirmationBoxLooks() {
   QCOMPARE(icon, QMessageBox::Question);
   QCOMPARE(buttons, QStringList({"&Да", "&Нет", "Отмена"}));
   QCOMPARE(text, QStringLiteral("Сохранить изменения?"));
+
+  WhenBoxOpens([&](QMessageBox* box) {
+    title = box->windowTitle();
+    twoButtons = ButtonTexts(box);
+    box->reject();
+  });
+  ConfirmationBox(QStringLiteral("Заменить?"), TConfirmButtons::YesNo);
+  QCOMPARE(title, QStringLiteral("Подтверждение"));
+  QCOMPARE(twoButtons, QStringList({"&Да", "&Нет"}));
 }
 
 void MessageBoxesTest::confirmationBoxResults_data() {
+  QTest::addColumn<bool>("yesNo");       // the box without "Отмена"
   QTest::addColumn<QString>("focusOn");  // empty: leave the focus where it opens
   QTest::addColumn<int>("key");          // 0: close the box through its close button
   QTest::addColumn<int>("result");
-  QTest::newRow("Enter on the default button") << QString() << int(Qt::Key_Return) << 6;
-  QTest::newRow("keypad Enter") << QString() << int(Qt::Key_Enter) << 6;
-  QTest::newRow("Enter after moving to No") << QStringLiteral("&Нет") << int(Qt::Key_Return) << 7;
-  QTest::newRow("Enter after moving to Cancel")
-      << QStringLiteral("Отмена") << int(Qt::Key_Return) << 2;
-  QTest::newRow("Esc") << QString() << int(Qt::Key_Escape) << 2;
-  QTest::newRow("Esc after moving to No") << QStringLiteral("&Нет") << int(Qt::Key_Escape) << 2;
-  QTest::newRow("close box") << QString() << 0 << 2;
-  QTest::newRow("accelerator of No") << QString() << kCyrillicEn << 7;
+  const QString no = QStringLiteral("&Нет");
+  const int enter = Qt::Key_Return, esc = Qt::Key_Escape;
+  QTest::newRow("Enter on the default button") << false << QString() << enter << 6;
+  QTest::newRow("keypad Enter") << false << QString() << int(Qt::Key_Enter) << 6;
+  QTest::newRow("Enter after moving to No") << false << no << enter << 7;
+  QTest::newRow("Enter after moving to Cancel") << false << QStringLiteral("Отмена") << enter << 2;
+  QTest::newRow("Esc") << false << QString() << esc << 2;
+  QTest::newRow("Esc after moving to No") << false << no << esc << 2;
+  QTest::newRow("close box") << false << QString() << 0 << 2;
+  QTest::newRow("accelerator of No") << false << QString() << kCyrillicEn << 7;
+  QTest::newRow("Yes/No: Enter on the default button") << true << QString() << enter << 6;
+  QTest::newRow("Yes/No: Enter after moving to No") << true << no << enter << 7;
+  QTest::newRow("Yes/No: Esc") << true << QString() << esc << 7;
+  QTest::newRow("Yes/No: close box") << true << QString() << 0 << 7;
+  QTest::newRow("Yes/No: accelerator of No") << true << QString() << kCyrillicEn << 7;
 }
 
 void MessageBoxesTest::confirmationBoxResults() {
+  QFETCH(bool, yesNo);
   QFETCH(QString, focusOn);
   QFETCH(int, key);
   QFETCH(int, result);
@@ -137,7 +154,9 @@ void MessageBoxesTest::confirmationBoxResults() {
     else
       QTest::keyClick(target, Qt::Key(key));
   });
-  QCOMPARE(ConfirmationBox(QStringLiteral("?")), result);
+  QCOMPARE(ConfirmationBox(QStringLiteral("?"),
+                           yesNo ? TConfirmButtons::YesNo : TConfirmButtons::YesNoCancel),
+           result);
 }
 
 void MessageBoxesTest::noticeBoxLooksAndCloses_data() {

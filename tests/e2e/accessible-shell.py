@@ -105,9 +105,13 @@ def app():
 
 
 def window(role, name):
-    for w in app():
-        if w is not None and w.getRoleName() == role and w.name.startswith(name):
-            return w
+    """Waits a little for it: a window the X server shows may not be on the
+    bus yet."""
+    for _ in range(25):
+        for w in app():
+            if w is not None and w.getRoleName() == role and w.name.startswith(name):
+                return w
+        pump(0.2)
     fail("no %s %r among %r" % (role, name, [(w.getRoleName(), w.name) for w in app()]))
 
 
@@ -203,14 +207,26 @@ def read_file_menu():
     expect("Файл menu keys", [key_binding(i) for i in items], [k for _, _, k in FILE_MENU])
 
 
-def read_confirmation():
+def read_question(text, *answers):
+    """The "Подтверждение" box asks text, with the answers in this order
+    and the keyboard on the first."""
     box = window("alert", "Подтверждение")
+    want = [(a, i == 0) for i, a in enumerate(answers)]
+    for _ in range(25):  # the keyboard reaches the box once it is active
+        buttons = pyatspi.findAllDescendants(box, lambda a: a.getRoleName() == "push button")
+        got = [(b.name, "focused" in states(b)) for b in buttons]
+        if got == want:
+            break
+        pump(0.2)
     print("confirmation box:")
     dump(box)
-    expect("question", [l.name for l in children(box, "label")], ["Удалить этот раздел?"])
-    buttons = pyatspi.findAllDescendants(box, lambda a: a.getRoleName() == "push button")
-    expect("answers", [(b.name, "focused" in states(b)) for b in buttons],
-           [("Да", True), ("Нет", False), ("Отмена", False)])
+    expect("question", [l.name for l in children(box, "label")], [text])
+    expect("answers", got, want)
+    return box
+
+
+def read_confirmation():
+    box = read_question("Удалить этот раздел?", "Да", "Нет", "Отмена")
     expect("icon", find(box, "image").name, "Вопрос")
 
 
@@ -242,6 +258,7 @@ READERS = {
                                 for a in sys.argv[3:]]),
     "file-menu": read_file_menu,
     "confirmation": read_confirmation,
+    "question": lambda: read_question(*sys.argv[3:]),
     "select-node": read_select_node,
     "about": read_about,
 }

@@ -25,7 +25,7 @@ e2e_fail() {
   [[ -n "${E2E_DEBUG:-}" ]] && cat "$E2E_TMP/program.log" >&2
   echo "FAIL: $*" >&2
   if [[ -n "${DISPLAY:-}" ]] && command -v import >/dev/null; then
-    local shot="${E2E_SHOT_DIR:-/tmp}/e2e-fail-$$.png"
+    local shot="${E2E_SHOT_DIR:-/tmp}/e2e-fail-$BASHPID.png"
     import -window root "$shot" 2>/dev/null && echo "screen at failure: $shot" >&2
   fi
   exit 1

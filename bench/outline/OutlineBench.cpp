@@ -2,7 +2,8 @@
 //   load   LoadFromFile  vs one read of the file, split into lines, leading
 //          tabs counted (no tree)                         target <= 4x at 1M
 //   save   SaveToFile    vs one buffered write of the same bytes to a new
-//          file, both with fsync                          target <= 1.5x
+//          file, both with fsync                          target <= 1.5x;
+//          also the two in turns within the same iterations, at 1M
 //   index  GetNodeFromIndex(0 .. count-1), time a step at 1M vs at 10k
 //                                                         target <= 1.5x
 //   memory peak resident growth of a fresh process that loads 1M nodes,
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "GeneratedOutline.h"
+#include "Median.h"
 #include "outline/OutlineFile.h"
 #include "outline/TreeNodes.h"
 
@@ -110,6 +113,54 @@ void BM_SaveBaseline(benchmark::State& state) {
     fsync(fd);
     close(fd);
   }
+}
+
+// SaveToFile and the plain write of the same bytes in turns, one of each an
+// iteration and the order swapped every other one, so that both meet the
+// disk in the same state: the ratio of their medians is steadier than that
+// of two runs a while apart on a disk whose fsync time wanders.
+void BM_SaveInTurns(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TTreeNodes outline;
+  LoadFromFile(outline, GeneratedOutlinePath(count));
+  const std::string bytes = ReadFile(GeneratedOutlinePath(count));
+  const std::string target = ScratchPath("turns-" + std::to_string(count) + ".txt");
+  const std::string plainTarget = ScratchPath("turns-plain-" + std::to_string(count) + ".txt");
+  const std::size_t chunk = std::size_t{1} << 18;
+  auto seconds = [](auto start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> ours, plain;
+  for (auto _ : state) {
+    auto save = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      SaveToFile(outline, target);
+      ours.push_back(seconds(start));
+    };
+    auto plainWrite = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      unlink(plainTarget.c_str());
+      const int fd = open(plainTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      for (std::size_t done = 0; done < bytes.size(); done += chunk) {
+        const std::size_t n = std::min(chunk, bytes.size() - done);
+        if (write(fd, bytes.data() + done, n) != static_cast<ssize_t>(n))
+          state.SkipWithError("short write");
+      }
+      fsync(fd);
+      close(fd);
+      plain.push_back(seconds(start));
+    };
+    if (ours.size() % 2 == 0) {
+      save();
+      plainWrite();
+    } else {
+      plainWrite();
+      save();
+    }
+    state.SetIterationTime(ours.back());
+  }
+  state.counters["ours_ms"] = Median(ours) * 1e3;
+  state.counters["plain_ms"] = Median(plain) * 1e3;
 }
 
 void BM_IndexLoop(benchmark::State& state) {
@@ -254,6 +305,7 @@ BENCHMARK(BM_LoadBaseline)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(10000
 BENCHMARK(BM_Load)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_SaveBaseline)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_Save)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_SaveInTurns)->ArgName("nodes")->Arg(1000000)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_IndexLoop)->ArgName("nodes")->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_MemoryPerNode)
     ->ArgNames({"nodes", "oneroot"})
@@ -280,6 +332,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         r.median = run.run_type == Run::RT_Aggregate;
         auto found = run.counters.find("bytes_per_node");
         if (found != run.counters.end()) r.bytesPerNode = found->second;
+        for (const char* name : {"ours_ms", "plain_ms"}) {
+          found = run.counters.find(name);
+          if (found != run.counters.end()) r.counters[name] = found->second;
+        }
       }
     }
   }
@@ -290,6 +346,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string arg = "/nodes:" + std::to_string(n);
       Ratio("load", n, "BM_Load" + arg, "BM_LoadBaseline" + arg, n == 1000000 ? 4.0 : 0);
       Ratio("save", n, "BM_Save" + arg, "BM_SaveBaseline" + arg, 1.5);
+    }
+    auto turns = m_results.find("BM_SaveInTurns/nodes:1000000/iterations:20/manual_time");
+    if (turns != m_results.end() && turns->second.counters.count("plain_ms")) {
+      const double ours = turns->second.counters.at("ours_ms");
+      const double plain = turns->second.counters.at("plain_ms");
+      std::printf("  save in turns 1000000 nodes %9.3f ms vs baseline %9.3f ms: ratio %.2f "
+                  "(target <= 1.5)\n",
+                  ours, plain, ours / plain);
     }
     const double small = Seconds("BM_IndexLoop/nodes:10000") / 10000;
     const double big = Seconds("BM_IndexLoop/nodes:1000000") / 1000000;
@@ -326,6 +390,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   struct Result {
     double seconds = 0;
     double bytesPerNode = 0;
+    std::map<std::string, double> counters;
     bool median = false;
   };
 

@@ -152,7 +152,7 @@ bool AtomicFile::OpenInPlace() noexcept {
   m_fd = out;
   m_inPlace = true;
   m_touched = false;
-  m_written = 0;
+  m_written = m_started = 0;
   return true;
 }
 
@@ -272,6 +272,15 @@ void AtomicFile::WriteAll(const char* data, std::size_t size) {
     data += written;
     size -= static_cast<std::size_t>(written);
     m_written += static_cast<std::size_t>(written);
+  }
+  // The disk starts on what is written while the rest is still being put
+  // together, so that the fsync at the end waits only for the last part.
+  if (m_written - m_started >= kStartWritingBytes) {
+    if (sync_file_range(m_fd, static_cast<off_t>(m_started),
+                        static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE) != 0) {
+      // Only a hint: the fsync still writes everything.
+    }
+    m_started = m_written;
   }
 }
 

@@ -141,6 +141,10 @@ class AtomicFile {
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
   std::size_t m_written = 0;  // bytes handed to write()
+  // Of those, the ones the disk was asked to start writing; it is asked
+  // again after each further kStartWritingBytes.
+  static constexpr std::size_t kStartWritingBytes = std::size_t{4} << 20;
+  std::size_t m_started = 0;
   bool m_exists = false;      // the target, when the save began
   TFileStamp m_stamp;
   // Written in place: the target's bytes before the save, and whether it has

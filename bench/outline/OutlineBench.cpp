@@ -97,22 +97,26 @@ void BM_Save(benchmark::State& state) {
 
 // The same bytes, written to a new file through one buffered stream of the
 // same buffer size, then fsync.
+bool WritePlain(const std::string& target, const std::string& bytes) {
+  const std::size_t chunk = std::size_t{1} << 18;
+  unlink(target.c_str());
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool whole = fd >= 0;
+  for (std::size_t done = 0; whole && done < bytes.size(); done += chunk) {
+    const std::size_t n = std::min(chunk, bytes.size() - done);
+    whole = write(fd, bytes.data() + done, n) == static_cast<ssize_t>(n);
+  }
+  fsync(fd);
+  close(fd);
+  return whole;
+}
+
 void BM_SaveBaseline(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string bytes = ReadFile(GeneratedOutlinePath(count));
   const std::string target = ScratchPath("plain-" + std::to_string(count) + ".txt");
-  const std::size_t chunk = std::size_t{1} << 18;
-  for (auto _ : state) {
-    unlink(target.c_str());
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    for (std::size_t done = 0; done < bytes.size(); done += chunk) {
-      const std::size_t n = std::min(chunk, bytes.size() - done);
-      if (write(fd, bytes.data() + done, n) != static_cast<ssize_t>(n))
-        state.SkipWithError("short write");
-    }
-    fsync(fd);
-    close(fd);
-  }
+  for (auto _ : state)
+    if (!WritePlain(target, bytes)) state.SkipWithError("short write");
 }
 
 // SaveToFile and the plain write of the same bytes in turns, one of each an
@@ -126,7 +130,6 @@ void BM_SaveInTurns(benchmark::State& state) {
   const std::string bytes = ReadFile(GeneratedOutlinePath(count));
   const std::string target = ScratchPath("turns-" + std::to_string(count) + ".txt");
   const std::string plainTarget = ScratchPath("turns-plain-" + std::to_string(count) + ".txt");
-  const std::size_t chunk = std::size_t{1} << 18;
   auto seconds = [](auto start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
@@ -139,15 +142,7 @@ void BM_SaveInTurns(benchmark::State& state) {
     };
     auto plainWrite = [&] {
       const auto start = std::chrono::steady_clock::now();
-      unlink(plainTarget.c_str());
-      const int fd = open(plainTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      for (std::size_t done = 0; done < bytes.size(); done += chunk) {
-        const std::size_t n = std::min(chunk, bytes.size() - done);
-        if (write(fd, bytes.data() + done, n) != static_cast<ssize_t>(n))
-          state.SkipWithError("short write");
-      }
-      fsync(fd);
-      close(fd);
+      if (!WritePlain(plainTarget, bytes)) state.SkipWithError("short write");
       plain.push_back(seconds(start));
     };
     if (ours.size() % 2 == 0) {
@@ -351,9 +346,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (turns != m_results.end() && turns->second.counters.count("plain_ms")) {
       const double ours = turns->second.counters.at("ours_ms");
       const double plain = turns->second.counters.at("plain_ms");
-      std::printf("  save in turns 1000000 nodes %9.3f ms vs baseline %9.3f ms: ratio %.2f "
-                  "(target <= 1.5)\n",
-                  ours, plain, ours / plain);
+      std::printf(
+          "  save in turns 1000000 nodes %9.3f ms vs baseline %9.3f ms: ratio %.2f "
+          "(target <= 1.5)\n",
+          ours, plain, ours / plain);
     }
     const double small = Seconds("BM_IndexLoop/nodes:10000") / 10000;
     const double big = Seconds("BM_IndexLoop/nodes:1000000") / 1000000;

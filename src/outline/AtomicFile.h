@@ -145,7 +145,7 @@ class AtomicFile {
   // again after each further kStartWritingBytes.
   static constexpr std::size_t kStartWritingBytes = std::size_t{4} << 20;
   std::size_t m_started = 0;
-  bool m_exists = false;      // the target, when the save began
+  bool m_exists = false;  // the target, when the save began
   TFileStamp m_stamp;
   // Written in place: the target's bytes before the save, and whether it has
   // been changed since.

@@ -13,19 +13,12 @@
 #include <string_view>
 
 #include "ChildProcess.h"
+#include "Sanitizers.h"
 #include "TempFolder.h"
 #include "TreeShape.h"
 #include "outline/OutlineFile.h"
 
 using TreeShape::Shape;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KARMOLA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KARMOLA_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 

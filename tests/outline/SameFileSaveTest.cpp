@@ -21,17 +21,10 @@
 
 #include "ChildProcess.h"
 #include "OrdinaryUser.h"
+#include "Sanitizers.h"
 #include "TempFolder.h"
 #include "TreeShape.h"
 #include "outline/OutlineFile.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KARMOLA_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KARMOLA_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 

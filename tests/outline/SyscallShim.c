@@ -212,16 +212,8 @@ int openat(int folder, const char* name, int flags, ...) {
   return OpenAt("openat", folder, name, flags, mode);
 }
 
-int openat64(int folder, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
-  return OpenAt("openat64", folder, name, flags, mode);
-}
+/* The same function under its large-file name. */
+int openat64(int folder, const char* name, int flags, ...) __attribute__((alias("openat")));
 
 int flock(int fd, int operation) {
   static int (*real)(int, int);

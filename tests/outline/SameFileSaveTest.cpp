@@ -284,6 +284,14 @@ void WaitForTheNextFileTime() {
   while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
 }
 
+// Writes "A\r\n" to path and opens it into outline; the stamp of the read.
+TFileStamp OpenNew(const std::string& path, TTreeNodes& outline) {
+  WriteBytes(path, "A\r\n");
+  TFileStamp stamp;
+  LoadFromFile(outline, path, {}, &stamp);
+  return stamp;
+}
+
 TEST(FileStampTest, WhatAnotherProgramDoesToTheFileIsSeen) {
   struct Case {
     const char* name;
@@ -311,10 +319,8 @@ TEST(FileStampTest, WhatAnotherProgramDoesToTheFileIsSeen) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const std::string path = folder / "a.txt";
-    WriteBytes(path, "A\r\n");
     TTreeNodes outline;
-    TFileStamp stamp;
-    LoadFromFile(outline, path, {}, &stamp);
+    const TFileStamp stamp = OpenNew(path, outline);
     ASSERT_TRUE(stamp.known);
     EXPECT_FALSE(ChangedSince(path, stamp));
     WaitForTheNextFileTime();
@@ -330,10 +336,8 @@ TEST(FileStampTest, WhatAnotherProgramDoesToTheFileIsSeen) {
 TEST(FileStampTest, TheProgramsOwnSavesAreKnown) {
   TempFolder folder;
   const std::string path = folder / "a.txt";
-  WriteBytes(path, "A\r\n");
   TTreeNodes outline;
-  TFileStamp stamp;
-  LoadFromFile(outline, path, {}, &stamp);
+  TFileStamp stamp = OpenNew(path, outline);
   outline.AddChild(nullptr, "B");
 
   WaitForTheNextFileTime();

@@ -36,7 +36,7 @@ done
 
 # Xvfb on a display it picks itself, then openbox, as the end-to-end tests
 # do (tests/e2e/lib.sh).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 &
 xpid=$!
 d=""
 for _ in $(seq 100); do

@@ -30,6 +30,8 @@ test_packages=(
   # the installed layout and the Debian package: their validators, the man
   # page reader, the package's dependencies and its check
   desktop-file-utils appstream man-db dpkg-dev file lintian
+  # the load beside the test suite when it is run again and again (soak.sh)
+  stress-ng
 )
 bench_packages=(
   libbenchmark-dev

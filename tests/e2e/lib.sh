@@ -34,9 +34,13 @@ e2e_fail() {
 # Starts Xvfb on a display it picks itself (safe when tests run in
 # parallel), exports DISPLAY, and starts openbox on it, unless E2E_NO_WM is
 # set by a script that needs the bare server (it says why).
+# Xvfb reports its display only once it accepts clients. -noreset keeps it
+# from starting over when its last client leaves: the first client here
+# (xdotool) leaves at once, and a client connecting while the server starts
+# over is dropped, which a loaded machine made openbox meet now and then.
 e2e_start_x() {
   local d=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" >/dev/null 2>&1 &
   E2E_XPID=$!
   for _ in $(seq 100); do
     d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true)

@@ -24,7 +24,7 @@
 namespace {
 
 struct SaveOptions {
-  const char* failFsync = nullptr;  // "file" or "folder"
+  const char* failFsync = nullptr;  // "file", "folder" or "folder-unsupported"
   bool stopAtFsync = false;
   bool ordinaryUser = false;
   // More of the shim's settings (see SyscallShim.c).
@@ -181,6 +181,11 @@ TEST_F(SyncedSaveTest, TheFileIsSyncedThenRenamedThenItsFolderSynced) {
       {"the folder's fsync fails", "folder", false, true,
        "fsync " + temp + "\nrename " + temp + " -> " + m_target + "\nfsync " + m_folder +
            " -> EIO\n"},
+      // Some file systems cannot sync a folder at all: refusing every save
+      // there would help no one.
+      {"the folder cannot be synced", "folder-unsupported", true, true,
+       "fsync " + temp + "\nrename " + temp + " -> " + m_target + "\nfsync " + m_folder +
+           " -> EINVAL\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

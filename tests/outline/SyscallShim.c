@@ -4,11 +4,14 @@
  * loaded (so that the program may give up root afterwards):
  *
  *   fsync PATH             fsync of the file or folder PATH
- *   fsync PATH -> EIO      the same, made to fail
+ *   fsync PATH -> EIO      the same, made to fail (or -> EINVAL)
  *   rename FROM -> TO      rename, renameat or renameat2, as called
  *
  * KARMOLA_SHIM_FAIL_FSYNC=file   every fsync of a regular file fails with EIO
  * KARMOLA_SHIM_FAIL_FSYNC=folder every fsync of a folder fails with EIO
+ * KARMOLA_SHIM_FAIL_FSYNC=folder-unsupported
+ *                                every fsync of a folder fails with EINVAL,
+ *                                as where folders cannot be synced at all
  * KARMOLA_SHIM_STOP_AT_FSYNC=1   the program stops (SIGSTOP) at its first
  *                                fsync of a regular file, before it is made
  * KARMOLA_SHIM_FAIL_RENAME=E     every rename fails with E (EPERM, EACCES,
@@ -107,6 +110,11 @@ int fsync(int fd) {
   if (fail && strcmp(fail, folder ? "folder" : "file") == 0) {
     Record("fsync %s -> EIO\n", path);
     errno = EIO;
+    return -1;
+  }
+  if (fail && folder && strcmp(fail, "folder-unsupported") == 0) {
+    Record("fsync %s -> EINVAL\n", path);
+    errno = EINVAL;
     return -1;
   }
   const int result = real(fd);

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 
 #include "toolkit/Application.h"
 #include "toolkit/FileDialog.h"
@@ -239,7 +241,7 @@ void FileDialogTest::aFolderReadAfterTheTypingStillGetsItsList() {
 }
 
 void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian_data() {
-  QTest::addColumn<qint64>("bytes");
+  QTest::addColumn<qint64>("bytes");  // -1: a folder
   QTest::addColumn<QDateTime>("modified");
   QTest::addColumn<QString>("size");
   QTest::addColumn<QString>("date");
@@ -253,6 +255,9 @@ void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian_data() {
   QTest::newRow("kibibytes") << qint64(1536) << QDateTime(QDate(1999, 12, 31), QTime(23, 59))
                              << "1,50 KiB"
                              << "31.12.1999 23:59";
+  // A folder has no size to show, but its date.
+  QTest::newRow("folder") << qint64(-1) << QDateTime(QDate(2023, 1, 2), QTime(9, 30)) << ""
+                          << "02.01.2023 09:30";
 }
 
 void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian() {
@@ -260,13 +265,21 @@ void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian() {
   QFETCH(QDateTime, modified);
   QFETCH(QString, size);
   QFETCH(QString, date);
-  const QString path = Path(QStringLiteral("sized-%1.txt").arg(bytes));
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(QByteArray(bytes, 'x')), bytes);
-  QVERIFY(file.flush());
-  QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
-  file.close();
+  QString path;
+  if (bytes < 0) {
+    path = Path(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(path));
+    const timespec times[2] = {{0, UTIME_OMIT}, {modified.toSecsSinceEpoch(), 0}};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+  } else {
+    path = Path(QStringLiteral("sized-%1.txt").arg(bytes));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(bytes, 'x')), bytes);
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+  }
 
   TFileDialog dialog(nullptr, QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -277,9 +290,11 @@ void FileDialogTest::theDetailViewWritesSizesAndDatesInRussian() {
   QTRY_VERIFY(ViewIndex(dialog, path).isValid());
   const QModelIndex row = ViewIndex(dialog, path);
   QCOMPARE(row.model(), view->model());
-  // Columns: name, size, type, date modified.
-  QTRY_COMPARE(row.siblingAtColumn(1).data().toString(), size);
-  QCOMPARE(row.siblingAtColumn(3).data().toString(), date);
+  // Columns: name, size, type, date modified. The date comes with the
+  // file's details, which the model reads in the background: an empty size
+  // means something only once it has them.
+  QTRY_COMPARE(row.siblingAtColumn(3).data().toString(), date);
+  QCOMPARE(row.siblingAtColumn(1).data().toString(), size);
 }
 
 QTEST_MAIN(FileDialogTest)

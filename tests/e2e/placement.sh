@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A message box stands in the middle of the screen with its frame, also when
+# the window manager tells the frame only after the box has shown and been
+# centred without one, and moves nothing: the box is centred again once the
+# frame is known. Played here without a window manager, by setting the
+# frame's property by hand, so that the order is always that one; the X
+# server then puts the box itself where the program asks its frame to go.
+# Usage: placement.sh PATH-TO-KARMOLA
+source "$(dirname "$0")/lib.sh"
+program=$1
+export HOME="$E2E_TMP/home"
+mkdir -p "$HOME"
+
+# No window manager: the frame is told by hand below.
+E2E_NO_WM=1 e2e_start_x
+xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_FRAME_EXTENTS
+e2e_start_program "$program"
+win=$(e2e_wait_window "Karmola-" 10)
+xdotool windowfocus --sync "$win"
+# A node added ("Новый узел", the fifth tool button), so that Alt+X asks.
+xdotool mousemove --window "$win" $((2 + 108 + 11)) 29 click 1 mousemove 1020 760
+xdotool key alt+x
+box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not ask"
+
+# position WIN: its top-left corner, "X Y".
+position() { xwininfo -id "$1" | sed -n 's/.*Absolute upper-left [XY]: *//p' | tr '\n' ' '; }
+read -r sw sh < <(xdotool getdisplaygeometry)
+read -r _ _ w h <<<"$(e2e_outer_geometry "$box")"
+expect_at() {
+  local want="$1 $2 " what=$3 got
+  for _ in $(seq 50); do
+    got=$(position "$box")
+    [[ "$got" == "$want" ]] && return 0
+    sleep 0.1
+  done
+  e2e_fail "$what: the box is at $got, not at $want"
+}
+expect_at $(((sw - w) / 2)) $(((sh - h) / 2)) "centred without a frame"
+
+left=1 right=1 top=20 bottom=1
+xprop -id "$box" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$left,$right,$top,$bottom"
+expect_at $(((sw - w - left - right) / 2)) $(((sh - h - top - bottom) / 2)) "centred with its frame"
+echo "e2e_placement: ok"

@@ -40,14 +40,11 @@ e2e_fail() {
 # over is dropped, which a loaded machine made openbox meet now and then.
 e2e_start_x() {
   local d=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
+    >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XPID=$!
-  for _ in $(seq 100); do
-    d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true)
-    [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] && break
-    sleep 0.1
-  done
-  [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] || e2e_fail "Xvfb did not start"
+  reported() { d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true); [[ -n "$d" ]]; }
+  e2e_until 30 reported || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$d"
   export QT_QPA_PLATFORM=xcb
   # The pointer rests away from the program's windows, as after a start
@@ -57,18 +54,32 @@ e2e_start_x() {
   command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh test installs it)"
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_WMPID=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
+  managing() {
+    kill -0 "$E2E_WMPID" 2>/dev/null || e2e_fail "openbox ended: $(cat "$E2E_TMP/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+  }
+  e2e_until 30 managing || e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Starts the program in the X server, with its output in $E2E_TMP/program.log.
 e2e_start_program() {
   "$@" >"$E2E_TMP/program.log" 2>&1 &
   E2E_PPID=$!
-  e2e_wait_window "Karmola-" 15 >/dev/null || e2e_fail "the main window did not appear"
+  e2e_wait_window "Karmola-" 30 >/dev/null || e2e_fail "the main window did not appear"
+}
+
+# e2e_until SECONDS COMMAND...: runs COMMAND until it succeeds, for at most
+# SECONDS; fails (status 1) when it never does. For what the program does in
+# its own time (a window framed, a caption set): a loaded machine may take
+# long, and the wait ends as soon as it is done.
+e2e_until() {
+  local seconds=$1; shift
+  local end=$((SECONDS + seconds))
+  while ((SECONDS <= end)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # Prints the id of the first visible window whose name matches REGEX, waiting
@@ -104,12 +115,32 @@ e2e_keys() {
 # Presses keys in whatever window has the keyboard now, without activating
 # one first: what a user's next keys reach after a window has closed.
 e2e_press() {
+  e2e_wait_keyboard
   xdotool key --delay 80 "$@"
   sleep 0.3
 }
 
+# Waits until a shown window has the keyboard, whichever it is. When a
+# window closes, the X server takes the keyboard from it at once, and the
+# window manager gives it to another one a moment later: keys pressed in
+# between reach no window (or the window manager's own, an override-redirect
+# one), for a person as for a test. A person sees where the keyboard went
+# before typing on; so do the tests.
+e2e_wait_keyboard() {
+  e2e_until 20 e2e_keyboard_on_a_window || e2e_fail "no window has the keyboard"
+}
+e2e_keyboard_on_a_window() {
+  local focus root info
+  focus=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+  root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  ((focus > 1 && focus != root)) || return 1
+  info=$(xwininfo -id "$focus" 2>/dev/null) || return 1
+  grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: no' <<<"$info"
+}
+
 # Types text into the focused window.
 e2e_type() {
+  e2e_wait_keyboard
   xdotool type --delay 30 "$1"
   sleep 0.3
 }
@@ -117,6 +148,7 @@ e2e_type() {
 # Types text as a person does, a key at a time with a pause between keys,
 # then waits a moment (a completion list has time to show).
 e2e_type_slowly() {
+  e2e_wait_keyboard
   xdotool type --delay 90 "$1"
   sleep 0.8
 }
@@ -159,7 +191,7 @@ e2e_wait_popup() {
 # Fails when a popup of the program is on screen (WHAT names the moment).
 e2e_expect_no_popup() {
   local what=$1
-  for _ in $(seq 10); do
+  for _ in $(seq 100); do
     [[ -z "$(e2e_popups)" ]] && return 0
     sleep 0.1
   done
@@ -206,11 +238,11 @@ e2e_click_close_box() {
 # The name (title) of a window.
 e2e_window_name() { xdotool getwindowname "$1"; }
 
-# e2e_expect_title WIN CAPTION: waits up to five seconds for the window's
+# e2e_expect_title WIN CAPTION: waits up to twenty seconds for the window's
 # caption to read CAPTION.
 e2e_expect_title() {
   local win=$1 want=$2 got
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     got=$(e2e_window_name "$win")
     [[ "$got" == "$want" ]] && return 0
     sleep 0.1

@@ -39,10 +39,10 @@ new_root Gamma
 level_down
 dlg=$(e2e_wait_window "$dialog_title" 10) || e2e_fail "the dialog did not open"
 # The form's place and size are those of the window's outer rectangle, the
-# window manager's frame included: 401 x 233 at 192, 107.
-sleep 0.5
-geometry=$(e2e_outer_geometry "$dlg")
-[[ "$geometry" == "192 107 401 233" ]] || e2e_fail "dialog frame geometry: $geometry"
+# window manager's frame included: 401 x 233 at 192, 107, once framed.
+framed_at() { [[ "$(e2e_outer_geometry "$dlg")" == "$1" ]]; }
+e2e_until 20 framed_at "192 107 401 233" ||
+  e2e_fail "dialog frame geometry: $(e2e_outer_geometry "$dlg")"
 # OK is disabled while no line is chosen: Enter leaves the dialog open.
 e2e_keys "$dlg" Return
 sleep 0.5

@@ -25,10 +25,13 @@ e2e_wait_window "Подтверждение" 1 >/dev/null && e2e_fail "Ctrl+Del 
 xdotool mousemove --window "$win" $((2 + 11)) 29
 sleep 1.2
 [[ -z "$(e2e_popups)" ]] || e2e_fail "a tooltip showed on the button of Новый"
+# The time is taken from before the pointer moves until the tooltip is
+# seen, which can only be longer than the program's own delay.
+moved=$(date +%s%N)
 xdotool mousemove --window "$win" $((2 + 23 + 11)) 29
-sleep 0.25
-[[ -z "$(e2e_popups)" ]] || e2e_fail "the tooltip of Открыть showed at once"
-e2e_wait_popup 2 || e2e_fail "the tooltip of Открыть did not show"
+e2e_wait_popup 20 || e2e_fail "the tooltip of Открыть did not show"
+waited=$((($(date +%s%N) - moved) / 1000000))
+((waited >= 450)) || e2e_fail "the tooltip of Открыть showed after $waited ms, not after half a second"
 xdotool mousemove 1020 760
 e2e_expect_no_popup "the pointer left the tool bar"
 
@@ -50,7 +53,7 @@ e2e_keys "$win" alt+x
 box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not ask after the button added a node"
 # The box stands in the middle of the screen.
 centred=""
-for _ in $(seq 20); do
+for _ in $(seq 100); do
   read -r X Y WIDTH HEIGHT <<<"$(e2e_outer_geometry "$box")"
   read -r sw sh < <(xdotool getdisplaygeometry)
   cx=$((X + WIDTH / 2)) cy=$((Y + HEIGHT / 2))

@@ -241,13 +241,9 @@ e2e_window_name() { xdotool getwindowname "$1"; }
 # e2e_expect_title WIN CAPTION: waits up to twenty seconds for the window's
 # caption to read CAPTION.
 e2e_expect_title() {
-  local win=$1 want=$2 got
-  for _ in $(seq 200); do
-    got=$(e2e_window_name "$win")
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  e2e_fail "caption is '$got', expected '$want'"
+  local win=$1 want=$2
+  titled() { [[ "$(e2e_window_name "$win")" == "$want" ]]; }
+  e2e_until 20 titled || e2e_fail "caption is '$(e2e_window_name "$win")', expected '$want'"
 }
 
 # Waits for the program to end; fails after SECONDS.

@@ -26,14 +26,9 @@ box=$(e2e_wait_window "Подтверждение" 5) || e2e_fail "Alt+X did not
 position() { xwininfo -id "$1" | sed -n 's/.*Absolute upper-left [XY]: *//p' | tr '\n' ' '; }
 read -r sw sh < <(xdotool getdisplaygeometry)
 read -r _ _ w h <<<"$(e2e_outer_geometry "$box")"
+at() { [[ "$(position "$box")" == "$1 $2 " ]]; }
 expect_at() {
-  local want="$1 $2 " what=$3 got
-  for _ in $(seq 50); do
-    got=$(position "$box")
-    [[ "$got" == "$want" ]] && return 0
-    sleep 0.1
-  done
-  e2e_fail "$what: the box is at $got, not at $want"
+  e2e_until 20 at "$1" "$2" || e2e_fail "$3: the box is at $(position "$box"), not at $1 $2"
 }
 expect_at $(((sw - w) / 2)) $(((sh - h) / 2)) "centred without a frame"
 

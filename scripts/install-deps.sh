@@ -14,6 +14,9 @@ run_packages=(
   # Qt 6 Widgets; its SVG plugins, which draw the program's pictures; the
   # Russian translations of Qt's own dialogs
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-translations-l10n
+  # the X connection's own calls (a window's frame, as the window manager
+  # tells it)
+  libxcb1-dev
   # opening the read-me with the desktop's program; fonts with Cyrillic
   xdg-utils fonts-dejavu-core
 )

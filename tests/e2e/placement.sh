@@ -4,7 +4,8 @@
 # centred without one, and moves nothing: the box is centred again once the
 # frame is known. Played here without a window manager, by setting the
 # frame's property by hand, so that the order is always that one; the X
-# server then puts the box itself where the program asks its frame to go.
+# server then puts the box exactly where the program asks, and the frame
+# would be around it.
 # Usage: placement.sh PATH-TO-KARMOLA
 source "$(dirname "$0")/lib.sh"
 program=$1
@@ -34,5 +35,6 @@ expect_at $(((sw - w) / 2)) $(((sh - h) / 2)) "centred without a frame"
 
 left=1 right=1 top=20 bottom=1
 xprop -id "$box" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$left,$right,$top,$bottom"
-expect_at $(((sw - w - left - right) / 2)) $(((sh - h - top - bottom) / 2)) "centred with its frame"
+expect_at $(((sw - w - left - right) / 2 + left)) $(((sh - h - top - bottom) / 2 + top)) \
+  "centred with its frame"
 echo "e2e_placement: ok"

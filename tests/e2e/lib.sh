@@ -105,12 +105,20 @@ e2e_wait_gone() {
 }
 
 # Activates the window and sends keys to it (xdotool key names).
+# A window that has the keyboard already is left as it is: asking the window
+# manager to activate it again makes it take the keyboard away and give it
+# back, in its own time, which ends what the keys began (the menu bar's
+# keyboard mode after Alt) when it comes late on a loaded machine.
 e2e_keys() {
   local win=$1; shift
-  xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+  if ! e2e_has_keyboard "$win"; then
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    e2e_until 20 e2e_has_keyboard "$win" || e2e_fail "window $win did not get the keyboard"
+  fi
   xdotool key --delay 80 "$@"
   sleep 0.3
 }
+e2e_has_keyboard() { [[ "$(xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]]; }
 
 # Presses keys in whatever window has the keyboard now, without activating
 # one first: what a user's next keys reach after a window has closed.

@@ -22,9 +22,8 @@ about_title="О программе"
 # The "?" menu is the fourth of the menu bar; Karmola is its first entry and
 # the About command its last.
 run_about() {
-  e2e_keys "$win" alt
-  e2e_keys "$win" Right Right Right Down
-  e2e_keys "$win" Up Return
+  e2e_keys "$win"
+  e2e_menu 3 Up Return
   box=$(e2e_wait_window "^$about_title\$" 5) || e2e_fail "the About box did not open"
 }
 
@@ -44,9 +43,8 @@ run_about
 xdotool mousemove --window "$box" 148 103 click 1
 e2e_wait_gone "^$about_title\$" 5 || e2e_fail "OK did not close the About box"
 
-e2e_keys "$win" alt
-e2e_keys "$win" Right Right Right Down
-e2e_keys "$win" Return
+e2e_keys "$win"
+e2e_menu 3 Return
 for _ in $(seq 50); do [[ -s "$opened" ]] && break; sleep 0.1; done
 [[ -s "$opened" ]] || e2e_fail "the read-me was not handed to the desktop"
 want="file://$(dirname "$program")/readme.txt"

@@ -77,20 +77,28 @@ e2e_keys "$win" ctrl+s
 reader status ""
 grep -q $'\tOffice\r' "$file" || e2e_fail "the rename did not reach the file"
 
-# The "Файл" menu from the keyboard: Alt, then Down opens it; Esc twice
-# leaves it for the tree.
+# The "Файл" menu from the keyboard: Alt, then Down opens it; Esc closes it
+# and leaves the menu bar on "Файл", a second Esc leaves that for the tree.
+# Each key waits until the reader has heard what the one before did: a key
+# pressed while a menu is still opening or closing reaches another window,
+# for a person as for a test.
 mark
 e2e_press alt
 focus "menu item" "Файл"
 e2e_press Down
 reader file-menu
 mark
-e2e_press Escape Escape
+e2e_press Escape
+focus "menu item" "Файл"
+e2e_wait_no_popup
+mark
+e2e_press Escape
 focus "table cell" "Office"
 
 # The context menu from its key, Down onto its first entry, Esc back.
 mark
 e2e_keys "$win" Menu
+e2e_wait_popup 20 || e2e_fail "the Menu key opened no menu"
 e2e_press Down
 focus "menu item" "Новый узел"
 /usr/bin/python3 "$reader_py" menu "$log" "$mark" "Действия с узлом" "Новый узел" "Новый подузел" \
@@ -116,7 +124,11 @@ focus "table cell" "Office"
 # node dialog with the node before it; Down chooses it, Esc leaves it all.
 e2e_keys "$win" Down
 mark
-e2e_press alt Right Down Up Return
+e2e_press alt Right
+focus "menu item" "Правка"
+e2e_press Down
+e2e_wait_popup 20 || e2e_fail "Down opened no menu"
+e2e_press Up Return
 e2e_wait_window "Выбор узла нижнего уровня" 5 >/dev/null || e2e_fail "no lower-level node dialog"
 focus "list" "Узлы"
 reader select-node "Office"
@@ -130,7 +142,11 @@ focus "table cell" "Дом"
 
 # The About box from the "?" menu: its labels, picture and OK; Enter closes.
 mark
-e2e_press alt Right Right Right Down Up Return
+e2e_press alt Right Right Right
+focus "menu item" "?"
+e2e_press Down
+e2e_wait_popup 20 || e2e_fail "Down opened no menu"
+e2e_press Up Return
 e2e_wait_window "О программе" 5 >/dev/null || e2e_fail "no About box"
 focus "push button" "OK"
 reader about

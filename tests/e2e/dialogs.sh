@@ -68,9 +68,7 @@ type_into_file_dialog() {
 # times Right to the menu, Down to open it, then KEYS to the item and Enter.
 menu_command() {
   local rights=$1; shift
-  e2e_press alt
-  for _ in $(seq "$rights"); do e2e_press Right; done
-  e2e_press Down "$@" Return
+  e2e_menu "$rights" "$@" Return
 }
 
 e2e_start_x

@@ -104,17 +104,17 @@ e2e_wait_gone() {
   return 1
 }
 
-# Activates the window and sends keys to it (xdotool key names).
-# A window that has the keyboard already is left as it is: asking the window
-# manager to activate it again makes it take the keyboard away and give it
-# back, in its own time, which ends what the keys began (the menu bar's
-# keyboard mode after Alt) when it comes late on a loaded machine.
+# Gives WIN the keyboard, then sends keys to it (xdotool key names); with no
+# keys, only the first. A window that has the keyboard already is left as it
+# is: asked to activate it again, the window manager takes the keyboard away
+# and gives it back in its own time, and keys are better not sent into that.
 e2e_keys() {
   local win=$1; shift
   if ! e2e_has_keyboard "$win"; then
     xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
     e2e_until 20 e2e_has_keyboard "$win" || e2e_fail "window $win did not get the keyboard"
   fi
+  (($#)) || return 0
   xdotool key --delay 80 "$@"
   sleep 0.3
 }
@@ -194,6 +194,23 @@ e2e_wait_popup() {
     sleep 0.1
   done
   return 1
+}
+
+# e2e_menu RIGHTS KEYS...: a menu of the menu bar from the keyboard, in the
+# window that has the keyboard: Alt, RIGHTS times Right to the menu, Down to
+# open it; once it shows, KEYS (to an item, and Return) go to it. A key
+# pressed before the menu shows would reach the window under it.
+e2e_menu() {
+  local rights=$1 right=(); shift
+  for _ in $(seq "$rights"); do right+=(Right); done
+  e2e_press alt "${right[@]}" Down
+  e2e_wait_popup 20 || e2e_fail "the menu did not open"
+  e2e_press "$@"
+}
+
+# Waits until no popup of the program is on screen; fails after SECONDS (20).
+e2e_wait_no_popup() {
+  e2e_until "${1:-20}" test -z "$(e2e_popups)" || e2e_fail "a popup window stayed on screen"
 }
 
 # Fails when a popup of the program is on screen (WHAT names the moment).

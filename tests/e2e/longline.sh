@@ -72,7 +72,7 @@ for kind in words letter random cyrillic; do
   wait_for_file "$line" "$expected" 60
 
   # Save As, from the File menu: the fourth item.
-  e2e_press alt Down Down Down Down Return
+  e2e_menu 0 Down Down Down Return
   e2e_answer_file_dialog "Сохранить как" "$copy" 30
   e2e_expect_title "$win" "Karmola-[$copy]"
   wait_for_file "$copy" "$expected" 60

@@ -23,9 +23,8 @@ new_root() {
 # "На уровень вниз" from the main menu "Правка" with the keyboard: the menu
 # bar's second menu, its ninth entry (separators are passed over).
 level_down() {
-  e2e_keys "$win" alt
-  e2e_keys "$win" Right Down
-  e2e_keys "$win" Up Return
+  e2e_keys "$win"
+  e2e_menu 1 Up Return
 }
 
 e2e_start_x

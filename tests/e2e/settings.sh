@@ -38,7 +38,7 @@ home_state() {
 # A command of the "Вид" menu from the keyboard: Alt, Right twice, Down to
 # open it, then KEYS to the item and Enter.
 view_command() {
-  e2e_press alt Right Right Down "$@" Return
+  e2e_menu 2 "$@" Return
 }
 
 # One run of the program in the docs folder, through every dialog, to Alt+X.

@@ -83,7 +83,7 @@ grep -q $'\tOffice\r' "$file" || e2e_fail "the rename did not reach the file"
 # pressed while a menu is still opening or closing reaches another window,
 # for a person as for a test.
 mark
-e2e_press alt
+e2e_press_alt
 focus "menu item" "Файл"
 e2e_press Down
 reader file-menu
@@ -124,7 +124,8 @@ focus "table cell" "Office"
 # node dialog with the node before it; Down chooses it, Esc leaves it all.
 e2e_keys "$win" Down
 mark
-e2e_press alt Right
+e2e_press_alt
+e2e_press Right
 focus "menu item" "Правка"
 e2e_press Down
 e2e_wait_popup 20 || e2e_fail "Down opened no menu"
@@ -142,7 +143,8 @@ focus "table cell" "Дом"
 
 # The About box from the "?" menu: its labels, picture and OK; Enter closes.
 mark
-e2e_press alt Right Right Right
+e2e_press_alt
+e2e_press Right Right Right
 focus "menu item" "?"
 e2e_press Down
 e2e_wait_popup 20 || e2e_fail "Down opened no menu"

@@ -128,6 +128,20 @@ e2e_press() {
   sleep 0.3
 }
 
+# Alt alone, as a person taps it: down, held a moment, up. With a screen
+# reader's bus up, Qt's bridge to it holds every key back until the bus has
+# seen it, then delivers it again; when the press comes back after the
+# release has been handled, the menu bar takes the tap twice and leaves its
+# keyboard mode at once (Qt's doing; a quick tap on a loaded machine). Held
+# half a second, the press is back before the release.
+e2e_press_alt() {
+  e2e_wait_keyboard
+  xdotool keydown alt
+  sleep 0.5
+  xdotool keyup alt
+  sleep 0.3
+}
+
 # Waits until a shown window has the keyboard, whichever it is. When a
 # window closes, the X server takes the keyboard from it at once, and the
 # window manager gives it to another one a moment later: keys pressed in
@@ -203,7 +217,8 @@ e2e_wait_popup() {
 e2e_menu() {
   local rights=$1 right=(); shift
   for _ in $(seq "$rights"); do right+=(Right); done
-  e2e_press alt "${right[@]}" Down
+  e2e_press_alt
+  e2e_press "${right[@]}" Down
   e2e_wait_popup 20 || e2e_fail "the menu did not open"
   e2e_press "$@"
 }

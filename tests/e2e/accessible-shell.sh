@@ -90,7 +90,7 @@ reader file-menu
 mark
 e2e_press Escape
 focus "menu item" "Файл"
-e2e_wait_no_popup
+e2e_expect_no_popup "Esc closed the menu"
 mark
 e2e_press Escape
 focus "table cell" "Office"

@@ -43,8 +43,8 @@ e2e_start_x() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XPID=$!
-  reported() { d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true); [[ -n "$d" ]]; }
-  e2e_until 30 reported || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  e2e_display_reported() { d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true); [[ -n "$d" ]]; }
+  e2e_until 30 e2e_display_reported || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$d"
   export QT_QPA_PLATFORM=xcb
   # The pointer rests away from the program's windows, as after a start
@@ -54,11 +54,11 @@ e2e_start_x() {
   command -v openbox >/dev/null || e2e_fail "openbox is missing (scripts/install-deps.sh test installs it)"
   openbox >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_WMPID=$!
-  managing() {
+  e2e_managing() {
     kill -0 "$E2E_WMPID" 2>/dev/null || e2e_fail "openbox ended: $(cat "$E2E_TMP/openbox.log")"
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
   }
-  e2e_until 30 managing || e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
+  e2e_until 30 e2e_managing || e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
 }
 
 # Starts the program in the X server, with its output in $E2E_TMP/program.log.
@@ -85,23 +85,20 @@ e2e_until() {
 # Prints the id of the first visible window whose name matches REGEX, waiting
 # up to SECONDS for it; fails (status 1) when none appears.
 e2e_wait_window() {
-  local regex=$1 seconds=${2:-10} id
-  for _ in $(seq $((seconds * 10))); do
+  local regex=$1 seconds=${2:-10} id=""
+  e2e_window_shown() {
     id=$(xdotool search --onlyvisible --name "$regex" 2>/dev/null | head -n 1 || true)
-    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
+    [[ -n "$id" ]]
+  }
+  e2e_until "$seconds" e2e_window_shown || return 1
+  echo "$id"
 }
 
 # Waits until no visible window matches REGEX.
 e2e_wait_gone() {
   local regex=$1 seconds=${2:-10}
-  for _ in $(seq $((seconds * 10))); do
-    xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
+  e2e_window_gone() { ! xdotool search --onlyvisible --name "$regex" >/dev/null 2>&1; }
+  e2e_until "$seconds" e2e_window_gone
 }
 
 # Gives WIN the keyboard, then sends keys to it (xdotool key names); with no
@@ -202,13 +199,9 @@ e2e_popups() {
 
 # Waits up to SECONDS for a popup of the program to show.
 e2e_wait_popup() {
-  local seconds=${1:-5}
-  for _ in $(seq $((seconds * 10))); do
-    [[ -n "$(e2e_popups)" ]] && return 0
-    sleep 0.1
-  done
-  return 1
+  e2e_until "${1:-5}" e2e_popup_shown
 }
+e2e_popup_shown() { [[ -n "$(e2e_popups)" ]]; }
 
 # e2e_menu RIGHTS KEYS...: a menu of the menu bar from the keyboard, in the
 # window that has the keyboard: Alt, RIGHTS times Right to the menu, Down to
@@ -223,20 +216,11 @@ e2e_menu() {
   e2e_press "$@"
 }
 
-# Waits until no popup of the program is on screen; fails after SECONDS (20).
-e2e_wait_no_popup() {
-  e2e_until "${1:-20}" test -z "$(e2e_popups)" || e2e_fail "a popup window stayed on screen"
-}
-
 # Fails when a popup of the program is on screen (WHAT names the moment).
 e2e_expect_no_popup() {
-  local what=$1
-  for _ in $(seq 100); do
-    [[ -z "$(e2e_popups)" ]] && return 0
-    sleep 0.1
-  done
-  e2e_fail "a popup window stayed on screen after $what"
+  e2e_until 10 e2e_no_popup || e2e_fail "a popup window stayed on screen after $1"
 }
+e2e_no_popup() { [[ -z "$(e2e_popups)" ]]; }
 
 # The window that WIN is transient for (its owner), as the window manager
 # reads it; empty for none.
@@ -282,19 +266,15 @@ e2e_window_name() { xdotool getwindowname "$1"; }
 # caption to read CAPTION.
 e2e_expect_title() {
   local win=$1 want=$2
-  titled() { [[ "$(e2e_window_name "$win")" == "$want" ]]; }
-  e2e_until 20 titled || e2e_fail "caption is '$(e2e_window_name "$win")', expected '$want'"
+  e2e_titled() { [[ "$(e2e_window_name "$win")" == "$want" ]]; }
+  e2e_until 20 e2e_titled || e2e_fail "caption is '$(e2e_window_name "$win")', expected '$want'"
 }
 
 # Waits for the program to end; fails after SECONDS.
 e2e_wait_exit() {
-  local seconds=${1:-10}
-  for _ in $(seq $((seconds * 10))); do
-    kill -0 "$E2E_PPID" 2>/dev/null || { E2E_PPID=""; return 0; }
-    sleep 0.1
-  done
-  return 1
+  e2e_until "${1:-10}" e2e_program_ended
 }
+e2e_program_ended() { kill -0 "$E2E_PPID" 2>/dev/null && return 1; E2E_PPID=""; }
 
 # Starts the accessibility (AT-SPI) bus on the session bus, as a desktop
 # does for a screen reader, and makes Qt's bridge to it connect at once.
@@ -318,14 +298,11 @@ e2e_start_accessibility_bus() {
     e2e_fail "at-spi-bus-launcher is missing (scripts/install-deps.sh test installs at-spi2-core)"
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
   E2E_BUSPID=$!
-  for _ in $(seq 100); do
+  e2e_bus_owned() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null |
-      grep -q "boolean true" && break
-    sleep 0.1
-  done
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true" ||
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q "boolean true"
+  }
+  e2e_until 30 e2e_bus_owned ||
     e2e_fail "the accessibility bus did not start: $(cat "$E2E_TMP/at-spi.log")"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }

@@ -5,30 +5,76 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMargins>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
+
+xcb_connection_t* XConnection() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{0};
+  std::free(reply);
+  return atom;
+}
 
 // The property in which an X window manager tells the frame it has put
 // around a window; 0 when the program does not run on X.
 xcb_atom_t FrameExtentsAtom() {
   static const xcb_atom_t atom = [] {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) return xcb_atom_t{0};
-    static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-    xcb_connection_t* connection = x11->connection();
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-    const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{0};
-    std::free(reply);
-    return found;
+    xcb_connection_t* connection = XConnection();
+    return connection != nullptr ? Atom(connection, "_NET_FRAME_EXTENTS") : xcb_atom_t{0};
   }();
   return atom;
+}
+
+// Whether the window manager running now says it tells its frames.
+bool WindowManagerTellsFrames() {
+  xcb_connection_t* connection = XConnection();
+  if (connection == nullptr || FrameExtentsAtom() == 0) return false;
+  static const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
+      nullptr);
+  bool tells = false;
+  if (reply != nullptr && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    for (int i = 0; i < count && !tells; ++i) tells = atoms[i] == FrameExtentsAtom();
+  }
+  std::free(reply);
+  return tells;
+}
+
+// The frame the window manager has told on window, if it has told one.
+std::optional<QMargins> ToldFrame(xcb_window_t window) {
+  xcb_connection_t* connection = XConnection();
+  if (connection == nullptr) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, window, FrameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4),
+      nullptr);
+  std::optional<QMargins> frame;
+  if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+    const auto* side = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    // Left, right, top, bottom.
+    frame = QMargins(int(side[0]), int(side[2]), int(side[1]), int(side[3]));
+  }
+  std::free(reply);
+  return frame;
 }
 
 class TCentring : public QObject, public QAbstractNativeEventFilter {
@@ -63,7 +109,7 @@ class TCentring : public QObject, public QAbstractNativeEventFilter {
   // The window manager may tell the frame after the window has shown, been
   // activated and centred without one, and leave the window where it is:
   // then no Move or Resize follows. So the frame's property is watched too,
-  // and the window centred again once Qt has read it.
+  // and the window centred again with it.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -83,14 +129,25 @@ class TCentring : public QObject, public QAbstractNativeEventFilter {
     const QScreen* screen = m_window->screen();
     QWindow* handle = m_window->windowHandle();
     if (screen == nullptr || handle == nullptr) return;
-    // The frame as the platform knows it now (the widget's own copy of it
-    // is brought up to date only when the window moves or changes size).
-    // While the window manager is still putting its frame together, a frame
-    // read from the window tree can be smaller than the window: not yet.
-    const QMargins margins = handle->frameMargins();
-    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
-      return;
-    const bool framed = !margins.isNull();
+    // Where the window manager tells its frames, only the frame it has told
+    // on this window counts: until then the window is centred as if it had
+    // none. (A frame guessed from the window tree can be a frame still being
+    // put together, even smaller than the window.) Elsewhere the frame is
+    // the one the platform sees around the window.
+    QMargins margins;
+    bool framed = false;
+    if (WindowManagerTellsFrames()) {
+      if (const std::optional<QMargins> told = ToldFrame(m_window->internalWinId())) {
+        margins = *told;
+        framed = true;
+      }
+    } else {
+      margins = handle->frameMargins();
+      if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 ||
+          margins.bottom() < 0)
+        return;
+      framed = !margins.isNull();
+    }
     const QRect window = m_window->geometry();
     QRect frame = window.marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());

@@ -148,15 +148,20 @@ class TCentring : public QObject, public QAbstractNativeEventFilter {
         return;
       framed = !margins.isNull();
     }
+    // A window of a fixed size is centred at that size: while the window
+    // manager takes the window in, it can report for a moment the size the
+    // window had before it was laid out.
     const QRect window = m_window->geometry();
-    QRect frame = window.marginsAdded(margins);
+    const bool fixedSize = m_window->minimumSize() == m_window->maximumSize();
+    const QSize size = fixedSize ? m_window->minimumSize() : window.size();
+    QRect frame = QRect(window.topLeft(), size).marginsAdded(margins);
     frame.moveCenter(screen->availableGeometry().center());
     // The window itself is placed, inside its frame: the window manager
     // puts the frame around it where it is, whatever it knew of the frame.
     const QPoint at = frame.topLeft() + QPoint(margins.left(), margins.top());
     if (at != window.topLeft()) handle->setPosition(at);
     // From here on the window is the user's to move.
-    if (framed) deleteLater();
+    if (framed && window.size() == size) deleteLater();
   }
 
   QWidget* m_window;

@@ -272,11 +272,14 @@ def listen(log):
     def record(kind, obj):
         text = text_of(obj) if obj.getRoleName() == "text" else ""
         editable = "editable" if obj.getState().contains(pyatspi.STATE_EDITABLE) else ""
-        out.write("\t".join([kind, obj.getRoleName(), obj.name, text or "", editable]) + "\n")
+        # A focused menu item's menu is written first: a test that has seen
+        # the focus reads the menu at once, and the menu takes the reader
+        # a few calls more to find.
         if kind == "focus" and obj.getRoleName() == "menu item":
             menu = obj.parent
             entries = [i.name for i in children(menu, "menu item")]
             out.write("\t".join(["menu", menu.getRoleName(), menu.name, "|".join(entries)]) + "\n")
+        out.write("\t".join([kind, obj.getRoleName(), obj.name, text or "", editable]) + "\n")
 
     def on_event(event):
         try:

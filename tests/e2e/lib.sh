@@ -43,7 +43,7 @@ e2e_start_x() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XPID=$!
-  e2e_display_reported() { d=$(tr -dc '0-9' <"$E2E_TMP/display" 2>/dev/null || true); [[ -n "$d" ]]; }
+  e2e_display_reported() { d=$(tr -dc '0-9' 2>/dev/null <"$E2E_TMP/display" || true); [[ -n "$d" ]]; }
   e2e_until 30 e2e_display_reported || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$d"
   export QT_QPA_PLATFORM=xcb

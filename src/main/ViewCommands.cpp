@@ -77,6 +77,17 @@ class TFontPart : public QFontDialog {
       m_window->reject();
   }
 
+  // Enter in the part's fields goes on to the window around it, to press
+  // its default button: as a dialog, the part would look for one among its
+  // own buttons, which are hidden, and drop the key.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->ignore();
+      return;
+    }
+    QFontDialog::keyPressEvent(event);
+  }
+
  private:
   QDialog* m_window;
 };
@@ -98,8 +109,18 @@ class TFontChooser : public QDialog {
     auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);
     colourLabel->setBuddy(colours);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("ОК"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    // The font part's hidden OK and Cancel are buttons of this window too,
+    // and its OK took the default mark when the part was made as a dialog
+    // of its own. Left with it, the button row does not make our OK the
+    // default (the window has one already), Enter outside the font part
+    // finds no visible default to press, and a focused Cancel, once it lets
+    // go of the mark, hands it to whichever button took it first. OK made
+    // the default here takes the mark from the hidden one and is the button
+    // the window gives it back to.
+    ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -110,20 +131,6 @@ class TFontChooser : public QDialog {
     layout->addWidget(fonts);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
-    // Enter in the font part's fields reaches the part itself, which has
-    // no visible default button to give it to: it is this window's OK.
-    fonts->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == fonts && event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        accept();
-        return true;
-      }
-    }
-    return QDialog::eventFilter(watched, event);
   }
 
   // Opens on the face, size and style the font is drawn in (a font may ask

@@ -108,6 +108,7 @@ class MoveCommandsTest : public QObject {
   void pictures();
   void font();
   void fontKeys();
+  void fontEnterIsOk();
   void fontDialogOpensOnTheTreesFont();
   void fontDialogOpensOnTheLabelColour_data();
   void fontDialogOpensOnTheLabelColour();
@@ -422,6 +423,50 @@ void MoveCommandsTest::fontKeys() {
   typeSizeThen(Qt::Key_Return);
   QCOMPARE(view->font().pointSize(), 23);
   QVERIFY(!m_window->FModified);
+}
+
+// OK is the window's default button beside the font part's own hidden
+// ones: Enter in the colour list, outside the font part, presses it, and a
+// Cancel that had the focus, and the mark with it, gives the mark back.
+void MoveCommandsTest::fontEnterIsOk() {
+  Build(Items(), "A");
+  TTreeView* view = m_window->TreeView;
+  QStringList defaults;  // the window's visible default buttons at each step
+  bool stayedOpen = false;
+  TModalAnswer answer([&](QWidget* modal) {
+    auto shownDefaults = [modal] {
+      QStringList names;
+      for (QPushButton* button : modal->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isDefault()) names << button->text();
+      return names.join(u',');
+    };
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->isVisible() && button->text() == QStringLiteral("Отмена")) cancel = button;
+    auto* colours = modal->findChild<QComboBox*>(QStringLiteral("FontColour"));
+    QVERIFY(cancel != nullptr && colours != nullptr);
+    // The focus moves only in the active window; the window handle can
+    // count as active while the main window still has the keyboard.
+    modal->activateWindow();
+    QVERIFY(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }));
+    defaults << shownDefaults();
+    cancel->setFocus(Qt::TabFocusReason);
+    defaults << shownDefaults();
+    colours->setFocus(Qt::TabFocusReason);
+    colours->setCurrentIndex(colours->findText(QStringLiteral("Синий")));
+    defaults << shownDefaults();
+    QTest::keyClick(colours, Qt::Key_Return);
+    if (modal->isVisible()) {
+      stayedOpen = true;
+      QMetaObject::invokeMethod(modal, "reject");
+    }
+  });
+  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  QVERIFY(answer.Answered());
+  QCOMPARE(defaults,
+           QStringList({QStringLiteral("ОК"), QStringLiteral("Отмена"), QStringLiteral("ОК")}));
+  QVERIFY2(!stayedOpen, "Enter in the colour list left the window open");
+  QCOMPARE(view->FontColor(), QColor(Qt::blue));
 }
 
 // The tree starts in a font that asks for a face this machine may lack: the

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -106,6 +107,10 @@ class TFontChooser : public QDialog {
     fonts->setSizeGripEnabled(false);
     colours = new QComboBox(this);
     colours->setObjectName(QStringLiteral("FontColour"));
+    // The font part's sample shows the colour too: Qt's dialog has none to
+    // draw it in. The sample field is the one Qt gives this name.
+    sample = fonts->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    connect(colours, &QComboBox::currentIndexChanged, this, &TFontChooser::ShowColour);
     auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);
     colourLabel->setBuddy(colours);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -170,6 +175,18 @@ class TFontChooser : public QDialog {
   QFontDialog* fonts = nullptr;
   QComboBox* colours = nullptr;
   QFont shown;  // the font part's font as it opened
+
+ private:
+  // The sample in the colour chosen; the list is empty only while it is
+  // filled again.
+  void ShowColour(int index) {
+    if (index < 0 || sample == nullptr) return;
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::Text, ChosenColour());
+    sample->setPalette(palette);
+  }
+
+  QLineEdit* sample = nullptr;
 };
 
 // The colour dialog's custom colours as last confirmed with OK in this run;

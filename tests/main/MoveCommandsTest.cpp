@@ -530,7 +530,8 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
 // The colour list opens on the labels' colour: a named one by its name
 // (also after it was chosen in the dialog itself), one without a name as an
 // entry of its own, first, showing its value, never as a named one close to
-// it. OK without a change keeps both the colour and the font exactly.
+// it. The sample is drawn in it, and in the colour chosen. OK without a
+// change keeps both the colour and the font exactly.
 void MoveCommandsTest::fontDialogOpensOnTheLabelColour_data() {
   QTest::addColumn<QColor>("colour");
   QTest::addColumn<bool>("chosenInDialog");  // else set on the tree view
@@ -572,14 +573,25 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
     QVERIFY(modal.Answered());
     QVERIFY(found);
   };
+  // The colour the font part's sample text is drawn in.
+  auto sampleColour = [](QFontDialog* fonts) {
+    auto* sample = fonts->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    return sample != nullptr ? sample->palette().color(QPalette::Text) : QColor();
+  };
   open([](QFontDialog*, QComboBox*) {});
   if (chosenInDialog) {
     QString chosen;
-    open([&](QFontDialog*, QComboBox* colours) {
+    QColor sampleBefore;
+    QColor sampleChosen;
+    open([&](QFontDialog* fonts, QComboBox* colours) {
+      sampleBefore = sampleColour(fonts);
       colours->setCurrentIndex(colours->findData(colour));
       chosen = colours->currentText();
+      sampleChosen = sampleColour(fonts);
     });
     QCOMPARE(chosen, shown);
+    QCOMPARE(sampleBefore.rgb(), QColor(0x65, 0x43, 0x21).rgb());
+    QCOMPARE(sampleChosen.rgb(), colour.rgb());
   } else {
     view->SetFontColor(colour);
   }
@@ -589,6 +601,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
   QFont offeredFont;
   QString offeredName;
   QColor offeredColour;
+  QColor offeredSample;
   QColor swatch;
   int count = 0;
   int index = -1;
@@ -597,6 +610,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
     offeredFont = fonts->currentFont();
     offeredName = colours->currentText();
     offeredColour = colours->currentData().value<QColor>();
+    offeredSample = sampleColour(fonts);
     index = colours->currentIndex();
     count = colours->count();
     if (index >= 0) {
@@ -610,6 +624,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
   QCOMPARE(offeredName, shown);
   QCOMPARE(offeredColour.rgba(), colour.rgba());
   QCOMPARE(swatch.rgb(), colour.rgb());
+  QCOMPARE(offeredSample.rgb(), colour.rgb());
   QCOMPARE(count, entries);
   QCOMPARE(index, at);
   QVERIFY2(!named.join(u',').contains(u'#'), qPrintable(named.join(u',')));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -110,6 +111,8 @@ class MoveCommandsTest : public QObject {
   void fontKeys();
   void fontEnterIsOk();
   void fontDialogOpensOnTheTreesFont();
+  void fontFaceKeepsTheStyle_data();
+  void fontFaceKeepsTheStyle();
   void fontDialogOpensOnTheLabelColour_data();
   void fontDialogOpensOnTheLabelColour();
   void background();
@@ -525,6 +528,78 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
   QCOMPARE(QFontInfo(view->font()).pixelSize(), QFontInfo(before).pixelSize());
   enterInFaceList({});
   QCOMPARE(shownFace, QStringLiteral("DejaVu Serif"));
+}
+
+// The window opens on the tree's face and style; a face then clicked in
+// the face list keeps the style when it offers it (under its own name for
+// it: DejaVu Serif's Italic is DejaVu Sans's Oblique), else takes its
+// regular style, not the first one it lists. Most rows need the faces of
+// fonts-dejavu-extra, whose styles come in no particular order; a row whose
+// face or style is missing is skipped.
+void MoveCommandsTest::fontFaceKeepsTheStyle_data() {
+  QTest::addColumn<QString>("face");
+  QTest::addColumn<QString>("style");
+  QTest::addColumn<QString>("clicked");
+  QTest::addColumn<QString>("kept");
+  QTest::newRow("bold kept") << "DejaVu Sans"
+                             << "Bold"
+                             << "DejaVu Serif"
+                             << "Bold";
+  QTest::newRow("oblique as italic") << "DejaVu Sans"
+                                     << "Oblique"
+                                     << "DejaVu Serif"
+                                     << "Italic";
+  QTest::newRow("no extra light") << "DejaVu Sans"
+                                  << "ExtraLight"
+                                  << "DejaVu Serif"
+                                  << "Book";
+  QTest::newRow("no condensed") << "DejaVu Serif"
+                                << "Condensed Italic"
+                                << "DejaVu Sans Mono"
+                                << "Book";
+  // The file of this face names its regular style "Condensed" first.
+  QTest::newRow("opens on book") << "DejaVu Sans Condensed"
+                                 << "Book"
+                                 << "DejaVu Serif"
+                                 << "Book";
+}
+
+void MoveCommandsTest::fontFaceKeepsTheStyle() {
+  QFETCH(QString, face);
+  QFETCH(QString, style);
+  QFETCH(QString, clicked);
+  QFETCH(QString, kept);
+  for (const QString& name : {face, clicked})
+    if (!QFontDatabase::hasFamily(name))
+      QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
+  if (!QFontDatabase::styles(face).contains(style))
+    QSKIP(qPrintable(face + QStringLiteral(" has no ") + style));
+  Build(Items(), "A");
+  m_window->TreeView->setFont(QFontDatabase::font(face, style, 11));
+  QString opened;
+  QString shownFace;
+  QString shownStyle;
+  TModalAnswer answer([&](QWidget* modal) {
+    const auto lists = modal->findChild<QFontDialog*>()->findChildren<QListView*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(lists.size(), 3);
+    QListView* faces = lists[0];
+    QListView* styles = lists[1];
+    opened = styles->currentIndex().data().toString();
+    const QModelIndexList found = faces->model()->match(
+        faces->model()->index(0, 0), Qt::DisplayRole, clicked, 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    faces->scrollTo(found[0]);
+    QTest::mouseClick(faces->viewport(), Qt::LeftButton, {}, faces->visualRect(found[0]).center());
+    shownFace = faces->currentIndex().data().toString();
+    shownStyle = styles->currentIndex().data().toString();
+    QMetaObject::invokeMethod(modal, "reject");
+  });
+  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  QVERIFY(answer.Answered());
+  QCOMPARE(opened, style);
+  QCOMPARE(shownFace, clicked);
+  QCOMPARE(shownStyle, kept);
 }
 
 // The colour list opens on the labels' colour: a named one by its name

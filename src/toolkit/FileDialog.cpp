@@ -1,41 +1,13 @@
 #include "toolkit/FileDialog.h"
 
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
-#include <QCompleter>
-#include <QFileSystemModel>
-#include <QIdentityProxyModel>
 #include <QLineEdit>
-#include <QLocale>
+
+#include "toolkit/FileListColumns.h"
 
 namespace {
-
-// The file list's Size and Date Modified columns written in the default
-// locale, the program's Russian one, like the rest of the dialog. Qt's file
-// model writes them in the system locale, the one LANG and LC_* name, which
-// the program does not change (the read-me's opener gets the user's own).
-class TLocaleFileColumns : public QIdentityProxyModel {
- public:
-  using QIdentityProxyModel::QIdentityProxyModel;
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-    if (files != nullptr && role == Qt::DisplayRole) {
-      const QModelIndex file = mapToSource(index);
-      // A folder's size stays Qt's: none.
-      if (index.column() == kSizeColumn && !files->isDir(file))
-        return QLocale().formattedDataSize(files->size(file));
-      if (index.column() == kDateColumn)
-        return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
-    }
-    return QIdentityProxyModel::data(index, role);
-  }
-
- private:
-  // QFileSystemModel's columns: name, size, type, date modified.
-  static constexpr int kSizeColumn = 1;
-  static constexpr int kDateColumn = 3;
-};
 
 QLineEdit* NameField(const QFileDialog& dialog) {
   return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -46,8 +18,9 @@ QLineEdit* NameField(const QFileDialog& dialog) {
 TFileDialog::TFileDialog(QWidget* owner, AcceptMode mode) : QFileDialog(owner) {
   setAcceptMode(mode);
   setFileMode(QFileDialog::AnyFile);
-  auto* columns = new TLocaleFileColumns(this);
+  auto* columns = new TFileListColumns(this);
   setProxyModel(columns);
+  setIconProvider(columns->Types());
   // The name field's completion goes on over Qt's file model itself: only
   // over that one does the completer show its list again once a folder has
   // been read, so that a name typed before the folder was read still gets

@@ -6,6 +6,8 @@
 // also reads a name holding double quotes as a list of names. Here the name
 // field's whole text is one name; picking a file in the list puts its name
 // into the field, so that case comes out the same.
+//
+// The list speaks Russian throughout (FileListColumns.h).
 #pragma once
 
 #include <QFileDialog>

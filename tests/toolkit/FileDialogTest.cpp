@@ -3,7 +3,8 @@
 // "list" of names; a folder opens in the dialog; no completion list
 // outlives the dialog; every text the dialog shows is Russian, and the file
 // list writes sizes, types and dates in Russian whatever the process locale
-// (those tests run under LANG=C.UTF-8 and again under en_US.UTF-8).
+// (those tests run under LANG=C.UTF-8 and again under en_US.UTF-8); at its
+// default size the detail view shows them whole.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <utility>
 
 #include "toolkit/Application.h"
 #include "toolkit/FileDialog.h"
@@ -118,6 +122,7 @@ class FileDialogTest : public QObject {
   void theDetailViewWritesSizesTypesAndDatesInRussian();
   void everyTextOfTheDialogIsRussian_data();
   void everyTextOfTheDialogIsRussian();
+  void theDetailViewShowsItsColumnsWholeAtTheDefaultSize();
 
  private:
   QTemporaryDir m_dir;
@@ -426,6 +431,45 @@ void FileDialogTest::everyTextOfTheDialogIsRussian() {
   for (const QString& folder : foldersBefore) made.removeOne(folder);
   QCOMPARE(made.size(), 1);
   QVERIFY2(IsRussian(made.first()), qPrintable(made.first()));
+}
+
+// At the size the dialog first shows in, the detail view shows each size,
+// type and date whole and all four columns without scrolling sideways,
+// leaving the name some thirty characters, within the screen.
+void FileDialogTest::theDetailViewShowsItsColumnsWholeAtTheDefaultSize() {
+  for (const auto& [name, bytes] : {std::pair{"hundreds.txt", 1023}, {"thousands.txt", 1536}}) {
+    QFile file(Path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes, 'x'));
+  }
+  TFileDialog dialog(nullptr, QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+  dialog.setDirectory(m_dir.path());
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  const QHeaderView* header = view->header();
+  // The width the widest text of a column needs.
+  const QAbstractItemView* cells = view;
+  auto columnsWhole = [view, cells, header] {
+    for (int column = 1; column <= 3; ++column)
+      if (header->sectionSize(column) < cells->sizeHintForColumn(column)) return false;
+    return header->length() <= view->viewport()->width();
+  };
+  QString sizes;
+  int nameWidth = 0;
+  int dialogWidth = 0;
+  Run(dialog, [&] {
+    QVERIFY(view->isVisible());
+    QTRY_VERIFY(AllDetailsRead(*view));
+    QTRY_VERIFY(columnsWhole());
+    for (int column = 0; column <= 3; ++column)
+      sizes += QString::number(header->sectionSize(column)) + u' ';
+    nameWidth = header->sectionSize(0);
+    dialogWidth = dialog.frameGeometry().width();
+  });
+  QVERIFY2(!sizes.isEmpty(), "the columns never showed their texts whole");
+  QVERIFY2(nameWidth >= view->fontMetrics().averageCharWidth() * 30, qPrintable(sizes));
+  QVERIFY(dialogWidth <= dialog.screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(FileDialogTest)

@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 #include "toolkit/FileListColumns.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace {
 
@@ -104,9 +105,16 @@ QString TFileDialog::TypedPath(const QString& folder, const QString& typed,
 }
 
 void TFileDialog::showEvent(QShowEvent* event) {
-  if (!event->spontaneous() && !m_widened) {
-    m_widened = true;
-    WidenForTheDetailView();
+  if (!event->spontaneous()) {
+    if (!m_widened) {
+      m_widened = true;
+      WidenForTheDetailView();
+    }
+    // Qt would centre the dialog over its owner with the frame it knows at
+    // the time: none at the first showing, the window manager's at the next,
+    // so that the second showing stood lower and to the right by the frame's
+    // title bar and border.
+    CentreOnScreen(this);
   }
   QFileDialog::showEvent(event);
 }

@@ -10,7 +10,8 @@
 // The list speaks Russian throughout (FileListColumns.h). At its first
 // showing the dialog is made wide enough for the detail view to show a name
 // beside its size, type and date; those three columns always take the width
-// their texts need, and the name the rest.
+// their texts need, and the name the rest. Each showing is centred on the
+// screen, frame included, like the program's other windows.
 #pragma once
 
 #include <QFileDialog>

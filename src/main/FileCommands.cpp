@@ -1,7 +1,9 @@
 // File commands: New, Open, Save, Save As, Exit and the close query. Errors of
 // the reader and writer are not caught here: they end the command and reach
 // the application's error box with their own message.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <string>
 
@@ -20,7 +22,7 @@ std::string FileSystemPath(const QString& path) { return QFile::encodeName(path)
 
 // Both dialogs offer outline text files only and take whatever full path the
 // user gives: the file need not exist, and an existing one is replaced
-// without a question. Title and folder stay the dialog's own.
+// without a question. The title stays the dialog's own.
 TFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
   auto* dialog = new TFileDialog(owner, mode);
   dialog->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
@@ -29,6 +31,16 @@ TFileDialog* MakeFileDialog(QWidget* owner, QFileDialog::AcceptMode mode) {
   dialog->setSizeGripEnabled(true);
   return dialog;
 }
+
+// The folder a file dialog starts in: that of the file last opened or saved
+// through one, while it is still there; else the working folder, as before
+// the first.
+QString StartFolder(const QString& lastFolder) {
+  if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
+  return QDir::currentPath();
+}
+
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 // Rethrows the error being handled. The reader's messages quote a line of
 // the file as it is, so in an older single-byte file they are not UTF-8: the
@@ -58,6 +70,7 @@ void TfrmMain::actFileNewUpdate(QObject*) {
 
 void TfrmMain::actFileOpenExecute(QObject*) {
   if (!OpenDialog) OpenDialog = MakeFileDialog(this, QFileDialog::AcceptOpen);
+  OpenDialog->setDirectory(StartFolder(m_fileDialogFolder));
   OpenDialog->SetFileName({});
   if (!OpenDialog->Execute()) return;
   const QString path = OpenDialog->FileName();
@@ -85,6 +98,7 @@ void TfrmMain::actFileOpenExecute(QObject*) {
     RethrowInDocumentCodec(TreeView->Encoding());
   }
   SetFileName(path);
+  m_fileDialogFolder = FolderOf(path);
   m_fileStamp = read;
   FModified = false;
   TTreeNodes& items = TreeView->Items();
@@ -112,6 +126,9 @@ void TfrmMain::actFileSaveUpdate(QObject*) { actFileSave->SetEnabled(FileSaveEna
 
 void TfrmMain::actSaveAsExecute(QObject*) {
   if (!SaveDialog) SaveDialog = MakeFileDialog(this, QFileDialog::AcceptSave);
+  // A document's own full path shows its folder; the unnamed one's name
+  // stays in the folder the dialog starts in.
+  SaveDialog->setDirectory(StartFolder(m_fileDialogFolder));
   SaveDialog->SetFileName(FFileName);
   if (!SaveDialog->Execute()) return;
   const QString path = SaveDialog->FileName();
@@ -126,6 +143,7 @@ void TfrmMain::actSaveAsExecute(QObject*) {
     throw;
   }
   SetFileName(path);
+  m_fileDialogFolder = FolderOf(path);
   m_fileStamp = written;
   FModified = false;
 }

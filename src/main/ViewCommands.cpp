@@ -6,14 +6,21 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
+#include <cstdlib>
+#include <limits>
 
 #include "main/MoveRules.h"
 #include "main/frmMain.h"
@@ -61,6 +68,38 @@ QIcon Swatch(const QColor& colour) {
   return QIcon(pixmap);
 }
 
+// The style a face offers under the name it gives STYLE: the same name, or
+// Italic for Oblique, Regular for Normal, and the other way round; empty
+// when it has none of them.
+QString SameStyle(const QString& style, const QStringList& styles) {
+  if (styles.contains(style)) return style;
+  auto plain = [](QString name) {
+    return name.replace(QStringLiteral("Oblique"), QStringLiteral("Italic"))
+        .replace(QStringLiteral("Normal"), QStringLiteral("Regular"));
+  };
+  for (const QString& offered : styles)
+    if (plain(offered) == plain(style)) return offered;
+  return {};
+}
+
+// The face's regular style among its styles: the one it is drawn in when
+// no style is asked for, else the upright one nearest to normal weight.
+QString RegularStyle(const QString& face, const QStringList& styles) {
+  const QString plain = QFontInfo(QFont(face)).styleName();
+  if (styles.contains(plain)) return plain;
+  QString regular;
+  int best = std::numeric_limits<int>::max();
+  for (const QString& style : styles) {
+    const int distance = (QFontDatabase::italic(face, style) ? 1000 : 0) +
+                         std::abs(QFontDatabase::weight(face, style) - QFont::Normal);
+    if (distance < best) {
+      best = distance;
+      regular = style;
+    }
+  }
+  return regular;
+}
+
 // The font part of the chooser below: Qt's font dialog embedded as a
 // widget. It never closes itself (its lists take Enter as its own OK, and it
 // would stay hidden in every later opening): it hands its answer to the
@@ -75,6 +114,17 @@ class TFontPart : public QFontDialog {
       m_window->accept();
     else
       m_window->reject();
+  }
+
+  // Enter in the part's fields goes on to the window around it, to press
+  // its default button: as a dialog, the part would look for one among its
+  // own buttons, which are hidden, and drop the key.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->ignore();
+      return;
+    }
+    QFontDialog::keyPressEvent(event);
   }
 
  private:
@@ -93,13 +143,41 @@ class TFontChooser : public QDialog {
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
     fonts->setSizeGripEnabled(false);
+    // Qt's font dialog lists its faces, styles and sizes in three list
+    // views of its own, in that order. When the face changes it looks for
+    // the last style by name among the new face's styles and, not finding
+    // it, takes the first one listed, whatever it is (DejaVu Serif lists
+    // "Condensed Italic" first): the style is settled again after it.
+    const auto lists = fonts->findChildren<QListView*>(QString(), Qt::FindDirectChildrenOnly);
+    faceList = lists.value(0);
+    styleList = lists.value(1);
+    if (faceList != nullptr && styleList != nullptr) {
+      connect(faceList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+              &TFontChooser::FaceChanged);
+      connect(styleList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+              &TFontChooser::StyleChanged);
+    }
     colours = new QComboBox(this);
     colours->setObjectName(QStringLiteral("FontColour"));
+    // The font part's sample shows the colour too: Qt's dialog has none to
+    // draw it in. The sample field is the one Qt gives this name.
+    sample = fonts->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    connect(colours, &QComboBox::currentIndexChanged, this, &TFontChooser::ShowColour);
     auto* colourLabel = new QLabel(QStringLiteral("&Цвет:"), this);
     colourLabel->setBuddy(colours);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("ОК"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    // The font part's hidden OK and Cancel are buttons of this window too,
+    // and its OK took the default mark when the part was made as a dialog
+    // of its own. Left with it, the button row does not make our OK the
+    // default (the window has one already), Enter outside the font part
+    // finds no visible default to press, and a focused Cancel, once it lets
+    // go of the mark, hands it to whichever button took it first. OK made
+    // the default here takes the mark from the hidden one and is the button
+    // the window gives it back to.
+    ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -110,20 +188,6 @@ class TFontChooser : public QDialog {
     layout->addWidget(fonts);
     layout->addLayout(colourRow);
     layout->addWidget(buttons);
-    // Enter in the font part's fields reaches the part itself, which has
-    // no visible default button to give it to: it is this window's OK.
-    fonts->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == fonts && event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        accept();
-        return true;
-      }
-    }
-    return QDialog::eventFilter(watched, event);
   }
 
   // Opens on the face, size and style the font is drawn in (a font may ask
@@ -140,6 +204,9 @@ class TFontChooser : public QDialog {
     face.setUnderline(font.underline());
     face.setStrikeOut(font.strikeOut());
     fonts->setCurrentFont(face);
+    // The font's style as it was asked for (a face may draw it under
+    // another of its names), else as it is drawn, else the face's regular.
+    SettleStyle({font.styleName(), drawn.styleName()});
     shown = fonts->currentFont();
     colours->clear();
     int current = -1;
@@ -163,6 +230,65 @@ class TFontChooser : public QDialog {
   QFontDialog* fonts = nullptr;
   QComboBox* colours = nullptr;
   QFont shown;  // the font part's font as it opened
+
+ private:
+  // The sample in the colour chosen; the list is empty only while it is
+  // filled again.
+  void ShowColour(int index) {
+    if (index < 0 || sample == nullptr) return;
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::Text, ChosenColour());
+    sample->setPalette(palette);
+  }
+
+  // A face chosen in the face list keeps the style when it has it, else it
+  // takes its regular one. Runs after Qt's dialog has filled the style list
+  // for the face. When the face list was filled anew (the font part set to
+  // a font, or the faces of another writing system listed), there was no
+  // face before, and the style is the one Qt's dialog chose with it.
+  void FaceChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (!current.isValid()) return;
+    if (previous.isValid()) {
+      SettleStyle({style});
+    } else {
+      face = current.data().toString();
+      style = Text(styleList);
+    }
+  }
+
+  // The style the user has, as a face chosen later should keep it; the
+  // style list also changes for a face chosen, before FaceChanged runs.
+  void StyleChanged(const QModelIndex& current) {
+    if (current.isValid() && Text(faceList) == face) style = current.data().toString();
+  }
+
+  // Chooses the first of WANTED that the current face offers, else its
+  // regular style, in the style list as a user does.
+  void SettleStyle(const QStringList& wanted) {
+    if (faceList == nullptr || styleList == nullptr) return;
+    face = Text(faceList);
+    QStringList styles;
+    for (int row = 0; row < styleList->model()->rowCount(); ++row)
+      styles << styleList->model()->index(row, 0).data().toString();
+    QString chosen;
+    for (const QString& name : wanted) {
+      if (!name.isEmpty()) chosen = SameStyle(name, styles);
+      if (!chosen.isEmpty()) break;
+    }
+    if (chosen.isEmpty()) chosen = RegularStyle(face, styles);
+    style = chosen;
+    const int row = static_cast<int>(styles.indexOf(chosen));
+    if (row >= 0 && row != styleList->currentIndex().row())
+      styleList->setCurrentIndex(styleList->model()->index(row, 0));
+  }
+
+  static QString Text(const QListView* list) { return list->currentIndex().data().toString(); }
+
+  QLineEdit* sample = nullptr;
+  QListView* faceList = nullptr;
+  QListView* styleList = nullptr;
+  QString face;   // the face in the face list, as the style was settled for it
+  QString style;  // the style the user has
 };
 
 // The colour dialog's custom colours as last confirmed with OK in this run;

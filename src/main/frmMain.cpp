@@ -17,6 +17,7 @@
 #include "toolkit/ActionLink.h"
 #include "toolkit/Application.h"
 #include "toolkit/DesignFont.h"
+#include "toolkit/MenuBarKeys.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/ShortcutDispatcher.h"
 #include "toolkit/StatusBar.h"
@@ -85,6 +86,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
   MainMenu1->setAccessibleName(QStringLiteral("Главное меню"));
+  TakeShiftedMenuLetters(MainMenu1);
   for (const TMenuLayout& layout : MainMenuLayout()) {
     QMenu* menu = MainMenu1->addMenu(QString::fromUtf8(layout.caption));
     std::vector<TAction*> items;

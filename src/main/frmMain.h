@@ -48,6 +48,9 @@ class TfrmMain : public QMainWindow {
   // each is made by its command the first time, owned by this window.
   TFileDialog* OpenDialog = nullptr;
   TFileDialog* SaveDialog = nullptr;
+  // The folder of the file last opened or saved through them in this run,
+  // where both start; empty before any (they start in the working folder).
+  QString m_fileDialogFolder;
   QFontDialog* FontDialog = nullptr;
   QColorDialog* ColorDialog = nullptr;
 

@@ -5,7 +5,9 @@
 #include <QCursor>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QSettings>
 #include <QToolTip>
 #include <QTranslator>
@@ -32,7 +34,11 @@ TState& State() {
 }
 
 // Tooltips wake up after half a second; a disabled menu item can be
-// highlighted too, so that its hint shows.
+// highlighted too, so that its hint shows, and then it is drawn so. The
+// style draws a highlight only behind enabled menu items, and behind a menu
+// bar's item only while its menu is open: a disabled item under the
+// keyboard, and the menu bar's item under the keyboard (after Alt) or the
+// pointer with no menu open, get a paler highlight.
 class TProgramStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -40,6 +46,26 @@ class TProgramStyle : public QProxyStyle {
     if (hint == SH_ToolTip_WakeUpDelay) return kTooltipWakeUpMs;
     if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    const bool selected = item != nullptr && (item->state & State_Selected);
+    // Behind a disabled menu item's text.
+    if (selected && element == CE_MenuItem && !(item->state & State_Enabled) &&
+        item->menuItemType != QStyleOptionMenuItem::Separator)
+      painter->fillRect(item->rect, PaleHighlight(*item));
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Over the menu bar's item, which the style draws with its background.
+    if (selected && element == CE_MenuBarItem && !(item->state & State_Sunken))
+      painter->fillRect(item->rect, PaleHighlight(*item));
+  }
+
+ private:
+  static QColor PaleHighlight(const QStyleOption& option) {
+    QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+    highlight.setAlphaF(0.3);
+    return highlight;
   }
 };
 

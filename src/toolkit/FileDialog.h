@@ -6,6 +6,12 @@
 // also reads a name holding double quotes as a list of names. Here the name
 // field's whole text is one name; picking a file in the list puts its name
 // into the field, so that case comes out the same.
+//
+// The list speaks Russian throughout (FileListColumns.h). At its first
+// showing the dialog is made wide enough for the detail view to show a name
+// beside its size, type and date; those three columns always take the width
+// their texts need, and the name the rest. Each showing is centred on the
+// screen, frame included, like the program's other windows.
 #pragma once
 
 #include <QFileDialog>
@@ -34,7 +40,11 @@ class TFileDialog : public QFileDialog {
 
  protected:
   void accept() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void WidenForTheDetailView();
+
   QString m_fileName;
+  bool m_widened = false;
 };

@@ -319,13 +319,19 @@ void TTreeView::dataChanged(const QModelIndex& topLeft, const QModelIndex& botto
 int TTreeView::RowHeight() const {
   if (d->rowHeight > 0) return d->rowHeight;
   if (model() != d->model.get()) return 1;  // being destroyed
-  // Rows are as tall as the first one, as the delegate measures it.
+  // Every row is as tall as a row with a picture and a line of text in the
+  // view's font, as the style measures it; whether the outline has rows yet
+  // does not come into it.
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  const QModelIndex first = d->model->index(0);
-  int height = 0;
-  if (first.isValid()) height = itemDelegate()->sizeHint(option, first).height();
-  height = std::max({height, option.fontMetrics.height(), iconSize().height()});
+  option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  option.text = QStringLiteral("Ay");
+  option.decorationSize = iconSize();
+  const QWidget* widget = option.widget;
+  const QStyle* itemStyle = widget != nullptr ? widget->style() : QApplication::style();
+  const int height = std::max(
+      {itemStyle->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget).height(),
+       option.fontMetrics.height(), iconSize().height()});
   d->rowHeight = std::max(height, 1);
   return d->rowHeight;
 }
@@ -399,16 +405,25 @@ void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   }
   verticalScrollBar()->setValue(top);
 
-  // Sideways, the label comes into sight as far as it fits.
+  // Sideways, the view stays where it is while the node's picture and the
+  // start of its label are in sight; otherwise it scrolls by the least that
+  // brings them in, the picture first.
   DoLayout();
-  const QRect rect = visualRect(index);
+  const TTreeNode* node = NodeAt(index);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  const QRect label = d->delegate->LabelRect(option, index);
   QScrollBar* bar = horizontalScrollBar();
-  const int labelLeft = rect.left() + bar->value();
+  const int offset = bar->value();
+  const int pictureLeft = LabelLeft(node);
+  const int startWidth = std::min(label.width(), 4 * option.fontMetrics.averageCharWidth());
+  const int startRight = label.left() + offset + startWidth;
   const int viewWidth = viewport()->width();
-  if (rect.left() < 0)
-    bar->setValue(labelLeft);
-  else if (rect.right() >= viewWidth)
-    bar->setValue(std::min(labelLeft, bar->value() + rect.right() - viewWidth + 1));
+  if (pictureLeft < offset)
+    bar->setValue(pictureLeft);
+  else if (startRight > offset + viewWidth)
+    bar->setValue(std::min(pictureLeft, startRight - viewWidth));
 }
 
 QModelIndex TTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {

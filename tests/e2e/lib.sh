@@ -205,14 +205,16 @@ e2e_popup_shown() { [[ -n "$(e2e_popups)" ]]; }
 
 # e2e_menu RIGHTS KEYS...: a menu of the menu bar from the keyboard, in the
 # window that has the keyboard: Alt, RIGHTS times Right to the menu, Down to
-# open it; once it shows, KEYS (to an item, and Return) go to it. A key
-# pressed before the menu shows would reach the window under it.
+# open it; once it shows, KEYS (to an item, and Return; none to leave it
+# open) go to it. A key pressed before the menu shows would reach the
+# window under it.
 e2e_menu() {
   local rights=$1 right=(); shift
   for _ in $(seq "$rights"); do right+=(Right); done
   e2e_press_alt
   e2e_press "${right[@]}" Down
   e2e_wait_popup 20 || e2e_fail "the menu did not open"
+  (($#)) || return 0
   e2e_press "$@"
 }
 

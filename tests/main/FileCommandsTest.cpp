@@ -61,6 +61,7 @@ class FileCommandsTest : public TDocumentFixture {
   void enablingFollowsTheDocument();
   void newDropsEverythingWithoutAQuestion();
   void fileDialogSettings();
+  void theDialogsStartInTheFolderOfTheLastFileUsed();
   void saveAsWritesUnderTheChosenPath_data();
   void saveAsWritesUnderTheChosenPath();
   void saveAsReplacesAFileWithoutAQuestion();
@@ -158,6 +159,58 @@ void FileCommandsTest::fileDialogSettings() {
   }
   QCOMPARE(m_window->OpenDialog->acceptMode(), QFileDialog::AcceptOpen);
   QCOMPARE(m_window->SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+}
+
+// Both dialogs start where the last file opened or saved through either of
+// them lies, within the run; before any, in the working folder. A file
+// chosen but not used (it could not be read, or the question before opening
+// it was cancelled) moves nothing.
+void FileCommandsTest::theDialogsStartInTheFolderOfTheLastFileUsed() {
+  const QString working = QDir::currentPath();
+  QVERIFY(QDir(m_dir->path()).mkpath("sub"));
+  QVERIFY(QDir(m_dir->path()).mkpath("other"));
+  WriteBytes(Path("other/y.txt"), "Y\r\n");
+  const QString sub = QDir(Path("sub")).absolutePath();
+  const QString other = QDir(Path("other")).absolutePath();
+  // The folder and the name a dialog shows, the command cancelled there.
+  auto shown = [](TAction* action) {
+    TFileDialogAnswers dialogs({QString()});
+    RunCommand(action);
+    return dialogs.ShownFolders().value(0) + u'|' + dialogs.ShownNames().value(0);
+  };
+  auto run = [](TAction* action, const QString& path, std::initializer_list<int> answers = {}) {
+    TFileDialogAnswers dialogs({path});
+    return RunCommand(action, answers).boxes;
+  };
+
+  QCOMPARE(shown(m_window->actFileOpen), working + "|");
+  Modify();
+  QCOMPARE(shown(m_window->actSaveAs), working + "|" + kUnnamed);
+  QCOMPARE(run(m_window->actSaveAs, Path("sub/plan.txt")), QStringList());
+  RunCommand(m_window->actFileNew);
+  QCOMPARE(shown(m_window->actFileOpen), sub + "|");
+  Modify();
+  QCOMPARE(shown(m_window->actSaveAs), sub + "|" + kUnnamed);
+
+  RunCommand(m_window->actFileNew);
+  QCOMPARE(run(m_window->actFileOpen, Path("other/missing.txt")).value(0).left(24),
+           QStringLiteral("error: Cannot open file "));
+  QCOMPARE(shown(m_window->actFileOpen), sub + "|");
+  Modify();
+  QCOMPARE(run(m_window->actFileOpen, Path("other/y.txt"), {mrCancel}),
+           QStringList({Prompt(kUnnamed)}));
+  QCOMPARE(shown(m_window->actFileOpen), sub + "|");
+
+  QCOMPARE(run(m_window->actFileOpen, Path("other/y.txt"), {mrNo}),
+           QStringList({Prompt(kUnnamed)}));
+  QCOMPARE(m_window->FFileName, Path("other/y.txt"));
+  QCOMPARE(shown(m_window->actFileOpen), other + "|");
+  QCOMPARE(shown(m_window->actSaveAs), other + "|y.txt");
+
+  // A folder that is gone: the working folder again.
+  RunCommand(m_window->actFileNew);
+  QVERIFY(QDir(other).removeRecursively());
+  QCOMPARE(shown(m_window->actFileOpen), working + "|");
 }
 
 void FileCommandsTest::saveAsWritesUnderTheChosenPath_data() {

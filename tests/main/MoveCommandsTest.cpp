@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -108,7 +109,10 @@ class MoveCommandsTest : public QObject {
   void pictures();
   void font();
   void fontKeys();
+  void fontEnterIsOk();
   void fontDialogOpensOnTheTreesFont();
+  void fontFaceKeepsTheStyle_data();
+  void fontFaceKeepsTheStyle();
   void fontDialogOpensOnTheLabelColour_data();
   void fontDialogOpensOnTheLabelColour();
   void background();
@@ -424,6 +428,50 @@ void MoveCommandsTest::fontKeys() {
   QVERIFY(!m_window->FModified);
 }
 
+// OK is the window's default button beside the font part's own hidden
+// ones: Enter in the colour list, outside the font part, presses it, and a
+// Cancel that had the focus, and the mark with it, gives the mark back.
+void MoveCommandsTest::fontEnterIsOk() {
+  Build(Items(), "A");
+  TTreeView* view = m_window->TreeView;
+  QStringList defaults;  // the window's visible default buttons at each step
+  bool stayedOpen = false;
+  TModalAnswer answer([&](QWidget* modal) {
+    auto shownDefaults = [modal] {
+      QStringList names;
+      for (QPushButton* button : modal->findChildren<QPushButton*>())
+        if (button->isVisible() && button->isDefault()) names << button->text();
+      return names.join(u',');
+    };
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : modal->findChildren<QPushButton*>())
+      if (button->isVisible() && button->text() == QStringLiteral("Отмена")) cancel = button;
+    auto* colours = modal->findChild<QComboBox*>(QStringLiteral("FontColour"));
+    QVERIFY(cancel != nullptr && colours != nullptr);
+    // The focus moves only in the active window; the window handle can
+    // count as active while the main window still has the keyboard.
+    modal->activateWindow();
+    QVERIFY(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }));
+    defaults << shownDefaults();
+    cancel->setFocus(Qt::TabFocusReason);
+    defaults << shownDefaults();
+    colours->setFocus(Qt::TabFocusReason);
+    colours->setCurrentIndex(colours->findText(QStringLiteral("Синий")));
+    defaults << shownDefaults();
+    QTest::keyClick(colours, Qt::Key_Return);
+    if (modal->isVisible()) {
+      stayedOpen = true;
+      QMetaObject::invokeMethod(modal, "reject");
+    }
+  });
+  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  QVERIFY(answer.Answered());
+  QCOMPARE(defaults,
+           QStringList({QStringLiteral("ОК"), QStringLiteral("Отмена"), QStringLiteral("ОК")}));
+  QVERIFY2(!stayedOpen, "Enter in the colour list left the window open");
+  QCOMPARE(view->FontColor(), QColor(Qt::blue));
+}
+
 // The tree starts in a font that asks for a face this machine may lack: the
 // dialog shows the face it is drawn in, OK without a change keeps the font
 // as it is, and Enter in the face list is the window's OK and leaves the
@@ -482,10 +530,83 @@ void MoveCommandsTest::fontDialogOpensOnTheTreesFont() {
   QCOMPARE(shownFace, QStringLiteral("DejaVu Serif"));
 }
 
+// The window opens on the tree's face and style; a face then clicked in
+// the face list keeps the style when it offers it (under its own name for
+// it: DejaVu Serif's Italic is DejaVu Sans's Oblique), else takes its
+// regular style, not the first one it lists. Most rows need the faces of
+// fonts-dejavu-extra, whose styles come in no particular order; a row whose
+// face or style is missing is skipped.
+void MoveCommandsTest::fontFaceKeepsTheStyle_data() {
+  QTest::addColumn<QString>("face");
+  QTest::addColumn<QString>("style");
+  QTest::addColumn<QString>("clicked");
+  QTest::addColumn<QString>("kept");
+  QTest::newRow("bold kept") << "DejaVu Sans"
+                             << "Bold"
+                             << "DejaVu Serif"
+                             << "Bold";
+  QTest::newRow("oblique as italic") << "DejaVu Sans"
+                                     << "Oblique"
+                                     << "DejaVu Serif"
+                                     << "Italic";
+  QTest::newRow("no extra light") << "DejaVu Sans"
+                                  << "ExtraLight"
+                                  << "DejaVu Serif"
+                                  << "Book";
+  QTest::newRow("no condensed") << "DejaVu Serif"
+                                << "Condensed Italic"
+                                << "DejaVu Sans Mono"
+                                << "Book";
+  // The file of this face names its regular style "Condensed" first.
+  QTest::newRow("opens on book") << "DejaVu Sans Condensed"
+                                 << "Book"
+                                 << "DejaVu Serif"
+                                 << "Book";
+}
+
+void MoveCommandsTest::fontFaceKeepsTheStyle() {
+  QFETCH(QString, face);
+  QFETCH(QString, style);
+  QFETCH(QString, clicked);
+  QFETCH(QString, kept);
+  for (const QString& name : {face, clicked})
+    if (!QFontDatabase::hasFamily(name))
+      QSKIP(qPrintable(name + QStringLiteral(" is not installed")));
+  if (!QFontDatabase::styles(face).contains(style))
+    QSKIP(qPrintable(face + QStringLiteral(" has no ") + style));
+  Build(Items(), "A");
+  m_window->TreeView->setFont(QFontDatabase::font(face, style, 11));
+  QString opened;
+  QString shownFace;
+  QString shownStyle;
+  TModalAnswer answer([&](QWidget* modal) {
+    const auto lists = modal->findChild<QFontDialog*>()->findChildren<QListView*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(lists.size(), 3);
+    QListView* faces = lists[0];
+    QListView* styles = lists[1];
+    opened = styles->currentIndex().data().toString();
+    const QModelIndexList found = faces->model()->match(
+        faces->model()->index(0, 0), Qt::DisplayRole, clicked, 1, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    faces->scrollTo(found[0]);
+    QTest::mouseClick(faces->viewport(), Qt::LeftButton, {}, faces->visualRect(found[0]).center());
+    shownFace = faces->currentIndex().data().toString();
+    shownStyle = styles->currentIndex().data().toString();
+    QMetaObject::invokeMethod(modal, "reject");
+  });
+  QVERIFY(Action(QStringLiteral("actFont"))->Execute());
+  QVERIFY(answer.Answered());
+  QCOMPARE(opened, style);
+  QCOMPARE(shownFace, clicked);
+  QCOMPARE(shownStyle, kept);
+}
+
 // The colour list opens on the labels' colour: a named one by its name
 // (also after it was chosen in the dialog itself), one without a name as an
 // entry of its own, first, showing its value, never as a named one close to
-// it. OK without a change keeps both the colour and the font exactly.
+// it. The sample is drawn in it, and in the colour chosen. OK without a
+// change keeps both the colour and the font exactly.
 void MoveCommandsTest::fontDialogOpensOnTheLabelColour_data() {
   QTest::addColumn<QColor>("colour");
   QTest::addColumn<bool>("chosenInDialog");  // else set on the tree view
@@ -527,14 +648,25 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
     QVERIFY(modal.Answered());
     QVERIFY(found);
   };
+  // The colour the font part's sample text is drawn in.
+  auto sampleColour = [](QFontDialog* fonts) {
+    auto* sample = fonts->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    return sample != nullptr ? sample->palette().color(QPalette::Text) : QColor();
+  };
   open([](QFontDialog*, QComboBox*) {});
   if (chosenInDialog) {
     QString chosen;
-    open([&](QFontDialog*, QComboBox* colours) {
+    QColor sampleBefore;
+    QColor sampleChosen;
+    open([&](QFontDialog* fonts, QComboBox* colours) {
+      sampleBefore = sampleColour(fonts);
       colours->setCurrentIndex(colours->findData(colour));
       chosen = colours->currentText();
+      sampleChosen = sampleColour(fonts);
     });
     QCOMPARE(chosen, shown);
+    QCOMPARE(sampleBefore.rgb(), QColor(0x65, 0x43, 0x21).rgb());
+    QCOMPARE(sampleChosen.rgb(), colour.rgb());
   } else {
     view->SetFontColor(colour);
   }
@@ -544,6 +676,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
   QFont offeredFont;
   QString offeredName;
   QColor offeredColour;
+  QColor offeredSample;
   QColor swatch;
   int count = 0;
   int index = -1;
@@ -552,6 +685,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
     offeredFont = fonts->currentFont();
     offeredName = colours->currentText();
     offeredColour = colours->currentData().value<QColor>();
+    offeredSample = sampleColour(fonts);
     index = colours->currentIndex();
     count = colours->count();
     if (index >= 0) {
@@ -565,6 +699,7 @@ void MoveCommandsTest::fontDialogOpensOnTheLabelColour() {
   QCOMPARE(offeredName, shown);
   QCOMPARE(offeredColour.rgba(), colour.rgba());
   QCOMPARE(swatch.rgb(), colour.rgb());
+  QCOMPARE(offeredSample.rgb(), colour.rgb());
   QCOMPARE(count, entries);
   QCOMPARE(index, at);
   QVERIFY2(!named.join(u',').contains(u'#'), qPrintable(named.join(u',')));

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -755,6 +756,67 @@ class TreeViewTest : public QObject {
     w.widget.resize(400, 1200);
     QTRY_VERIFY2(w.view->columnWidth(0) >= longWidth,
                  qPrintable(QString::number(w.view->columnWidth(0))));
+  }
+
+  // Rows are as tall in an outline that started empty as in one read from
+  // a file.
+  void rowHeightDoesNotDependOnTheFirstRows() {
+    Window read;
+    Window empty;
+    LoadOutline(empty.view->Items(), "");
+    QVERIFY(read.Show());
+    QVERIFY(empty.Show());
+    QCOMPARE(empty.view->OutlineModel()->rowCount(), 0);
+    QTest::qWait(0);  // the empty view lays itself out
+    empty.view->Items().Add(nullptr, "A");
+    const QModelIndex first = empty.view->OutlineModel()->index(0);
+    QCOMPARE(empty.view->visualRect(first).height(),
+             read.view->visualRect(read.view->OutlineModel()->index(0)).height());
+  }
+
+  // Moving the selection scrolls sideways only when the node's picture or
+  // the start of its label is out of sight, and then by the least that
+  // brings them in: a long label beside them does not pull the view along.
+  void sidewaysOnlyAsFarAsThePictureNeeds_data() {
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("in sight, a long label in sight too") << "Grandchild" << 0 << "stays";
+    QTest::newRow("in sight, scrolled a little") << "Grandchild" << 20 << "stays";
+    QTest::newRow("picture left of the view") << "Root" << 60 << "picture at the left edge";
+    QTest::newRow("picture right of the view") << "Deep" << 0 << "label start at the right";
+  }
+  void sidewaysOnlyAsFarAsThePictureNeeds() {
+    QFETCH(QString, node);
+    QFETCH(int, offset);
+    QFETCH(QString, expected);
+    Window w;
+    std::string text = "Root\n\tChild\n\t\tGrandchild\nLong " + std::string(300, 'x') + "\n";
+    for (int level = 0; level < 40; ++level) text += std::string(level, '\t') + "Chain\n";
+    text += std::string(40, '\t') + "Deep\n";
+    LoadOutline(w.view->Items(), text);
+    for (TTreeNode* n = w.view->Items().GetFirstNode(); n; n = n->GetNext()) n->Expand(false);
+    QVERIFY(w.Show());
+    w.N("Chain")->SetSelected(true);
+    QScrollBar* bar = w.view->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100);
+    bar->setValue(offset);
+    QCOMPARE(bar->value(), offset);
+
+    TTreeNode* chosen = w.N(node.toUtf8().constData());
+    chosen->SetSelected(true);
+    const QRect rect = w.view->visualRect(w.view->IndexOf(chosen));  // picture, then label
+    const int viewWidth = w.view->viewport()->width();
+    if (expected == "stays") {
+      QCOMPARE(bar->value(), offset);
+    } else if (expected == "picture at the left edge") {
+      QCOMPARE(rect.left(), 0);
+    } else {
+      // The picture and a few letters in sight, at the right of the view,
+      // not scrolled on to the left edge.
+      QVERIFY2(rect.left() > viewWidth / 2, qPrintable(QString::number(rect.left())));
+      QVERIFY(rect.left() + 16 + 4 * w.view->fontMetrics().averageCharWidth() <= viewWidth);
+    }
   }
 
   // A file that cannot be read leaves the outline and what the view shows

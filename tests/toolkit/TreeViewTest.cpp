@@ -817,6 +817,17 @@ class TreeViewTest : public QObject {
       QVERIFY2(rect.left() > viewWidth / 2, qPrintable(QString::number(rect.left())));
       QVERIFY(rect.left() + 16 + 4 * w.view->fontMetrics().averageCharWidth() <= viewWidth);
     }
+    // A larger font, and F2 and Esc, leave the view where it is while the
+    // node still shows.
+    const int kept = bar->value();
+    QFont larger = w.view->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    w.view->setFont(larger);
+    w.view->EditText(chosen);
+    QVERIFY(w.view->IsEditing());
+    w.view->EndEdit(false);
+    QTest::qWait(0);
+    if (expected != "label start at the right") QCOMPARE(bar->value(), kept);
   }
 
   // A file that cannot be read leaves the outline and what the view shows

@@ -27,7 +27,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from reader import fail, pump
+from reader import app, fail, pump
 
 TOOL_BUTTONS = [
     ("Новый", ""),
@@ -93,15 +93,6 @@ def dump(obj, depth=1, only_showing=True):
         child = obj.getChildAtIndex(i)
         if child is not None and (showing(child) or not only_showing):
             dump(child, depth + 1, only_showing)
-
-
-def app():
-    for _ in range(50):
-        for a in pyatspi.Registry.getDesktop(0):
-            if a is not None and a.name == "karmola":
-                return a
-        pump(0.2)
-    fail("the program is not on the accessibility bus")
 
 
 def window(role, name):

@@ -12,16 +12,7 @@ import sys
 
 import pyatspi
 
-from reader import fail, pump
-
-
-def app():
-    for _ in range(50):
-        for a in pyatspi.Registry.getDesktop(0):
-            if a is not None and a.name == "karmola":
-                return a
-        pump(0.2)
-    fail("the program is not on the accessibility bus")
+from reader import app, fail, pump
 
 
 def showing(obj):

@@ -1,8 +1,10 @@
 # What the screen-reader scripts of the end-to-end tests share: failing with
-# a message, and running the accessibility bus's events for a while.
+# a message, running the accessibility bus's events for a while, and finding
+# the program on the bus.
 import sys
 import time
 
+import pyatspi
 from gi.repository import GLib
 
 
@@ -19,3 +21,13 @@ def pump(seconds):
         while context.iteration(False):
             pass
         time.sleep(0.02)
+
+
+def app():
+    """The program as the bus lists it, once it is there."""
+    for _ in range(50):
+        for a in pyatspi.Registry.getDesktop(0):
+            if a is not None and a.name == "karmola":
+                return a
+        pump(0.2)
+    fail("the program is not on the accessibility bus")

@@ -406,8 +406,10 @@ void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   verticalScrollBar()->setValue(top);
 
   // Sideways, the view stays where it is while the node's picture and the
-  // start of its label are in sight; otherwise it scrolls by the least that
-  // brings them in, the picture first.
+  // start of its label (its first twenty letters, or all of a shorter one)
+  // are in sight. Otherwise it scrolls by the least that brings them in;
+  // scrolling back to the left, it brings in the node's button too, and
+  // the picture always stays in sight.
   DoLayout();
   const TTreeNode* node = NodeAt(index);
   QStyleOptionViewItem option;
@@ -417,11 +419,11 @@ void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   QScrollBar* bar = horizontalScrollBar();
   const int offset = bar->value();
   const int pictureLeft = LabelLeft(node);
-  const int startWidth = std::min(label.width(), 4 * option.fontMetrics.averageCharWidth());
+  const int startWidth = std::min(label.width(), 20 * option.fontMetrics.averageCharWidth());
   const int startRight = label.left() + offset + startWidth;
   const int viewWidth = viewport()->width();
   if (pictureLeft < offset)
-    bar->setValue(pictureLeft);
+    bar->setValue(std::max(0, pictureLeft - d->indentation));
   else if (startRight > offset + viewWidth)
     bar->setValue(std::min(pictureLeft, startRight - viewWidth));
 }

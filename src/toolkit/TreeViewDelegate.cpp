@@ -78,6 +78,18 @@ void TTreeViewDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
   if (!model->setData(index, text, Qt::EditRole) && NotTaken) NotTaken(text);
 }
 
+void TTreeViewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  const QWidget* view = editor->parentWidget();
+  if (view == nullptr) return;
+  QRect rect = editor->geometry();
+  if (rect.right() >= view->width() && rect.left() < view->width()) {
+    rect.setRight(view->width() - 1);
+    editor->setGeometry(rect);
+  }
+}
+
 void TTreeViewDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
   if (EditorClosed) EditorClosed(editor);
   QStyledItemDelegate::destroyEditor(editor, index);

@@ -32,6 +32,11 @@ class TTreeViewDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  // Where the label's cell is, as far as the view shows it: the editor of
+  // a label wider than the view ends at the view's right edge and scrolls
+  // its text itself, so that the caret and the typed text stay in sight.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;

@@ -546,7 +546,8 @@ class TreeViewTest : public QObject {
     QCOMPARE(node->Text(), "one two three four\tfive");
   }
 
-  // The line editor's own limit would cut long labels.
+  // The line editor's own limit would cut long labels, and a label wider
+  // than the view is edited in sight.
   void longLabelSurvivesEditing() {
     Window w;
     QVERIFY(w.Show());
@@ -555,9 +556,16 @@ class TreeViewTest : public QObject {
     node->SetText(longText);
     w.view->EditText(node);
     QTRY_VERIFY(w.Editor() && w.Editor()->hasFocus());
-    QTest::keyClick(w.Editor(), Qt::Key_End);
-    Type(w.Editor(), "y");
-    QTest::keyClick(w.Editor(), Qt::Key_Return);
+    // The editor ends at the view's edge, and the caret at the end of the
+    // text is in sight.
+    QLineEdit* editor = w.Editor();
+    QVERIFY(editor->geometry().right() < w.view->viewport()->width());
+    QTest::keyClick(editor, Qt::Key_End);
+    Type(editor, "y");
+    editor->repaint();  // the editor scrolls its text as it draws it
+    const QRect caret = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(editor->visibleRegion().contains(caret.center()));
+    QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!w.view->IsEditing());
     QCOMPARE(std::string(node->Text()), longText + "y");
   }
@@ -783,7 +791,7 @@ class TreeViewTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("in sight, a long label in sight too") << "Grandchild" << 0 << "stays";
     QTest::newRow("in sight, scrolled a little") << "Grandchild" << 20 << "stays";
-    QTest::newRow("picture left of the view") << "Root" << 60 << "picture at the left edge";
+    QTest::newRow("picture left of the view") << "Root" << 60 << "button at the left edge";
     QTest::newRow("picture right of the view") << "Deep" << 0 << "label start at the right";
   }
   void sidewaysOnlyAsFarAsThePictureNeeds() {
@@ -809,13 +817,13 @@ class TreeViewTest : public QObject {
     const int viewWidth = w.view->viewport()->width();
     if (expected == "stays") {
       QCOMPARE(bar->value(), offset);
-    } else if (expected == "picture at the left edge") {
-      QCOMPARE(rect.left(), 0);
+    } else if (expected == "button at the left edge") {
+      QCOMPARE(rect.left(), w.view->indentation());
     } else {
-      // The picture and a few letters in sight, at the right of the view,
-      // not scrolled on to the left edge.
+      // The picture and the whole short label in sight, at the right of
+      // the view, not scrolled on to the left edge.
       QVERIFY2(rect.left() > viewWidth / 2, qPrintable(QString::number(rect.left())));
-      QVERIFY(rect.left() + 16 + 4 * w.view->fontMetrics().averageCharWidth() <= viewWidth);
+      QVERIFY(rect.left() + 16 + w.view->fontMetrics().horizontalAdvance("Deep") <= viewWidth);
     }
     // A larger font, and F2 and Esc, leave the view where it is while the
     // node still shows.

@@ -551,6 +551,15 @@ void TTreeView::changeEvent(QEvent* event) {
     d->rowHeight = 0;
     UpdateScrollRanges();
     ScheduleLayout();
+    // Rows of another height, labels of another width: the selected node
+    // is brought back into sight once the view has taken them in.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          const QModelIndex selected = IndexOf(d->nodes.GetSelection());
+          if (selected.isValid()) scrollTo(selected);
+        },
+        Qt::QueuedConnection);
   }
   QAbstractItemView::changeEvent(event);
 }

@@ -766,6 +766,28 @@ class TreeViewTest : public QObject {
                  qPrintable(QString::number(w.view->columnWidth(0))));
   }
 
+  // After a change of font the selected node is still in sight, also deep
+  // at the end of a long open outline.
+  void fontChangeKeepsTheSelectionInSight() {
+    Window w;
+    std::string text;
+    for (int level = 0; level < 150; ++level) text += std::string(level, '\t') + "level\n";
+    text += "Wide " + std::string(400, 'w') + "\n";
+    LoadOutline(w.view->Items(), text);
+    QVERIFY(w.Show());
+    w.view->Items().GetFirstNode()->Expand(true);
+    TTreeNode* deepest = w.view->Items().GetNodeFromIndex(149);
+    deepest->SetSelected(true);
+    for (const qreal points : {24.0, 8.0, 30.0}) {
+      QFont font = w.view->font();
+      font.setPointSizeF(points);
+      w.view->setFont(font);
+      QTRY_VERIFY2(w.view->viewport()->rect().contains(
+                       w.view->visualRect(w.view->IndexOf(deepest)).topLeft()),
+                   qPrintable(QStringLiteral("%1 pt").arg(points)));
+    }
+  }
+
   // Rows are as tall in an outline that started empty as in one read from
   // a file.
   void rowHeightDoesNotDependOnTheFirstRows() {

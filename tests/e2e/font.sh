@@ -25,13 +25,19 @@ e2e_start_x
 
 reader() { /usr/bin/python3 "$reader_py" "$@" || e2e_fail "what the reader finds: $*"; }
 
-# A click in the middle of the showing ROLE named NAME; the pointer leaves
-# it afterwards, so that nothing is drawn hovered.
-click() {
+# on ROLE NAME ACTION...: the pointer to the middle of the showing ROLE
+# named NAME, then the xdotool ACTION there.
+on() {
   local where x y
   where=$(reader where "$1" "$2")
   read -r x y <<<"$where"
-  xdotool mousemove "$x" "$y" click 1
+  shift 2
+  xdotool mousemove "$x" "$y" "$@"
+}
+# A click in the middle of the showing ROLE named NAME; the pointer leaves
+# it afterwards, so that nothing is drawn hovered.
+click() {
+  on "$1" "$2" click 1
   sleep 0.3
   xdotool mousemove 1020 760
 }
@@ -126,10 +132,7 @@ cases=(
 colour_of() { case $1 in Синий) echo blue ;; Красный) echo red ;; Зеленый) echo green ;; esac; }
 # away ROLE NAME: the button pressed, the pointer moved off it, released.
 away() {
-  local where x y
-  where=$(reader where "$1" "$2")
-  read -r x y <<<"$where"
-  xdotool mousemove "$x" "$y" mousedown 1
+  on "$1" "$2" mousedown 1
   sleep 0.3
   xdotool mousemove 1020 760
   sleep 0.3

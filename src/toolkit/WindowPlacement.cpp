@@ -5,14 +5,17 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMargins>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -40,41 +43,40 @@ xcb_atom_t FrameExtentsAtom() {
   return atom;
 }
 
+// The 32-bit values of a window's property of the given type, at most
+// count of them; none when the window has no such property.
+std::vector<std::uint32_t> PropertyValues(xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type, std::uint32_t count) {
+  std::vector<std::uint32_t> values;
+  xcb_connection_t* connection = XConnection();
+  if (connection == nullptr || property == 0) return values;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, property, type, 0, count), nullptr);
+  if (reply != nullptr && reply->format == 32) {
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    values.assign(first, first + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
 // Whether the window manager running now says it tells its frames.
 bool WindowManagerTellsFrames() {
   xcb_connection_t* connection = XConnection();
   if (connection == nullptr || FrameExtentsAtom() == 0) return false;
   static const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
-      nullptr);
-  bool tells = false;
-  if (reply != nullptr && reply->format == 32) {
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    for (int i = 0; i < count && !tells; ++i) tells = atoms[i] == FrameExtentsAtom();
-  }
-  std::free(reply);
-  return tells;
+  const std::vector<std::uint32_t> atoms = PropertyValues(root, supported, XCB_ATOM_ATOM, 4096);
+  return std::find(atoms.begin(), atoms.end(), FrameExtentsAtom()) != atoms.end();
 }
 
 // The frame the window manager has told on window, if it has told one.
 std::optional<QMargins> ToldFrame(xcb_window_t window) {
-  xcb_connection_t* connection = XConnection();
-  if (connection == nullptr) return std::nullopt;
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection,
-      xcb_get_property(connection, 0, window, FrameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4),
-      nullptr);
-  std::optional<QMargins> frame;
-  if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
-    const auto* side = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    // Left, right, top, bottom.
-    frame = QMargins(int(side[0]), int(side[2]), int(side[1]), int(side[3]));
-  }
-  std::free(reply);
-  return frame;
+  const std::vector<std::uint32_t> side =
+      PropertyValues(window, FrameExtentsAtom(), XCB_ATOM_CARDINAL, 4);
+  if (side.size() != 4) return std::nullopt;
+  // Left, right, top, bottom.
+  return QMargins(int(side[0]), int(side[2]), int(side[1]), int(side[3]));
 }
 
 class TCentring : public QObject, public QAbstractNativeEventFilter {

@@ -7,8 +7,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleOptionMenuItem>
 #include <QSettings>
+#include <QStyleOptionMenuItem>
 #include <QToolTip>
 #include <QTranslator>
 #include <QWidget>

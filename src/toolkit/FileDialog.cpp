@@ -94,8 +94,7 @@ QString TFileDialog::TypedPath(const QString& folder, const QString& typed,
   const QDir base(folder);
   QString path = typed;
   const bool home = typed == u'~' || typed.startsWith(QStringLiteral("~/"));
-  if (home && !QFileInfo::exists(base.filePath(typed)))
-    path = QDir::homePath() + typed.mid(1);
+  if (home && !QFileInfo::exists(base.filePath(typed))) path = QDir::homePath() + typed.mid(1);
   path = base.absoluteFilePath(path);
   const QFileInfo info(path);
   const QString name = info.fileName();

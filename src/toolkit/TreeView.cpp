@@ -327,11 +327,9 @@ int TTreeView::RowHeight() const {
   option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
   option.text = QStringLiteral("Ay");
   option.decorationSize = iconSize();
-  const QWidget* widget = option.widget;
-  const QStyle* itemStyle = widget != nullptr ? widget->style() : QApplication::style();
-  const int height = std::max(
-      {itemStyle->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget).height(),
-       option.fontMetrics.height(), iconSize().height()});
+  const int height =
+      std::max({style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height(),
+                option.fontMetrics.height(), iconSize().height()});
   d->rowHeight = std::max(height, 1);
   return d->rowHeight;
 }

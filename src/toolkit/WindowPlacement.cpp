@@ -26,8 +26,8 @@ xcb_connection_t* XConnection() {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      connection,
-      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+      nullptr);
   const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{0};
   std::free(reply);
   return atom;
@@ -45,8 +45,8 @@ xcb_atom_t FrameExtentsAtom() {
 
 // The 32-bit values of a window's property of the given type, at most
 // count of them; none when the window has no such property.
-std::vector<std::uint32_t> PropertyValues(xcb_window_t window, xcb_atom_t property,
-                                          xcb_atom_t type, std::uint32_t count) {
+std::vector<std::uint32_t> PropertyValues(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                          std::uint32_t count) {
   std::vector<std::uint32_t> values;
   xcb_connection_t* connection = XConnection();
   if (connection == nullptr || property == 0) return values;
@@ -145,8 +145,7 @@ class TCentring : public QObject, public QAbstractNativeEventFilter {
       }
     } else {
       margins = handle->frameMargins();
-      if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 ||
-          margins.bottom() < 0)
+      if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
         return;
       framed = !margins.isNull();
     }

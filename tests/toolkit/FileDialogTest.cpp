@@ -5,6 +5,8 @@
 // list writes sizes, types and dates in Russian whatever the process locale
 // (those tests run under LANG=C.UTF-8 and again under en_US.UTF-8); at its
 // default size the detail view shows them whole.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -28,9 +30,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <utility>
 
 #include "toolkit/Application.h"
@@ -149,18 +149,30 @@ void FileDialogTest::init() {
 void FileDialogTest::typedPath_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("path");  // "<dir>" and "<home>" stand for the folders
-  QTest::newRow("nothing typed") << "" << "";
-  QTest::newRow("a name with its suffix") << "a.txt" << "<dir>/a.txt";
-  QTest::newRow("a name without a suffix gets txt") << "plan" << "<dir>/plan.txt";
-  QTest::newRow("another suffix is kept") << "plan.md" << "<dir>/plan.md";
-  QTest::newRow("a name in a subfolder") << "sub/plan" << "<dir>/sub/plan.txt";
-  QTest::newRow("a full path") << "/elsewhere/x" << "/elsewhere/x.txt";
-  QTest::newRow("double quotes are part of the name") << "a \"b\".txt" << "<dir>/a \"b\".txt";
-  QTest::newRow("quotes and no suffix") << "\"b\" \"c\"" << "<dir>/\"b\" \"c\".txt";
-  QTest::newRow("an existing folder gets no suffix") << "sub" << "<dir>/sub";
-  QTest::newRow("a name ending in a slash gets no suffix") << "new/" << "<dir>/new/";
-  QTest::newRow("the home folder") << "~/notes" << "<home>/notes.txt";
-  QTest::newRow("a tilde inside a name") << "x~/y" << "<dir>/x~/y.txt";
+  QTest::newRow("nothing typed") << ""
+                                 << "";
+  QTest::newRow("a name with its suffix") << "a.txt"
+                                          << "<dir>/a.txt";
+  QTest::newRow("a name without a suffix gets txt") << "plan"
+                                                    << "<dir>/plan.txt";
+  QTest::newRow("another suffix is kept") << "plan.md"
+                                          << "<dir>/plan.md";
+  QTest::newRow("a name in a subfolder") << "sub/plan"
+                                         << "<dir>/sub/plan.txt";
+  QTest::newRow("a full path") << "/elsewhere/x"
+                               << "/elsewhere/x.txt";
+  QTest::newRow("double quotes are part of the name") << "a \"b\".txt"
+                                                      << "<dir>/a \"b\".txt";
+  QTest::newRow("quotes and no suffix") << "\"b\" \"c\""
+                                        << "<dir>/\"b\" \"c\".txt";
+  QTest::newRow("an existing folder gets no suffix") << "sub"
+                                                     << "<dir>/sub";
+  QTest::newRow("a name ending in a slash gets no suffix") << "new/"
+                                                           << "<dir>/new/";
+  QTest::newRow("the home folder") << "~/notes"
+                                   << "<home>/notes.txt";
+  QTest::newRow("a tilde inside a name") << "x~/y"
+                                         << "<dir>/x~/y.txt";
 }
 
 void FileDialogTest::typedPath() {
@@ -174,11 +186,16 @@ void FileDialogTest::typedPath() {
 void FileDialogTest::acceptTakesTheNameFieldNotTheListSelection_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("chosen");
-  QTest::newRow("a name that a.txt completes to") << "a-copy" << "a-copy.txt";
-  QTest::newRow("a name that does not exist yet") << "a-new" << "a-new.txt";
-  QTest::newRow("a full path") << "<dir>/a-copy.txt" << "a-copy.txt";
-  QTest::newRow("a name holding double quotes") << "a \"b\".txt" << "a \"b\".txt";
-  QTest::newRow("the selected file itself") << "a.txt" << "a.txt";
+  QTest::newRow("a name that a.txt completes to") << "a-copy"
+                                                  << "a-copy.txt";
+  QTest::newRow("a name that does not exist yet") << "a-new"
+                                                  << "a-new.txt";
+  QTest::newRow("a full path") << "<dir>/a-copy.txt"
+                               << "a-copy.txt";
+  QTest::newRow("a name holding double quotes") << "a \"b\".txt"
+                                                << "a \"b\".txt";
+  QTest::newRow("the selected file itself") << "a.txt"
+                                            << "a.txt";
 }
 
 void FileDialogTest::acceptTakesTheNameFieldNotTheListSelection() {
@@ -291,8 +308,8 @@ void FileDialogTest::theDetailViewWritesSizesTypesAndDatesInRussian_data() {
   QTest::newRow("bytes") << qint64(12) << QDateTime(QDate(2024, 3, 5), QTime(7, 8)) << "12 байт"
                          << text << "05.03.2024 07:08";
   QTest::newRow("thousands of bytes")
-      << qint64(1023) << QDateTime(QDate(2024, 11, 25), QTime(17, 48)) << "1\u00a0023 байта"
-      << text << "25.11.2024 17:48";
+      << qint64(1023) << QDateTime(QDate(2024, 11, 25), QTime(17, 48)) << "1\u00a0023 байта" << text
+      << "25.11.2024 17:48";
   QTest::newRow("kibibytes") << qint64(1536) << QDateTime(QDate(1999, 12, 31), QTime(23, 59))
                              << "1,50 КБ" << text << "31.12.1999 23:59";
   // A folder has no size to show, but its type and date.
@@ -364,8 +381,7 @@ void FileDialogTest::everyTextOfTheDialogIsRussian() {
   auto check = [&notRussian](const QString& where, const QString& text) {
     if (!IsRussian(text)) notRussian.append(where + ": \"" + text + '"');
   };
-  const QStringList foldersBefore =
-      QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  const QStringList foldersBefore = QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   QStringList menuItems;
   QStringList question;
   bool newFolder = false;

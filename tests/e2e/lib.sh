@@ -218,6 +218,25 @@ e2e_menu() {
   e2e_press "$@"
 }
 
+# e2e_hint_after WIN WHAT COMMAND...: runs COMMAND (keys, a pointer move)
+# and waits until the hint line of the main window WIN (the status bar's
+# left part) shows something else. The program shows a hint once it has
+# come to the input that called for it, after all input before it, and
+# draws the whole window in one go: then the rest is drawn too.
+e2e_hint_after() {
+  local win=$1 what=$2 height
+  shift 2
+  height=$(xwininfo -id "$win" | sed -n 's/^ *Height: *//p')
+  e2e_hint_shot() { import -window "$win" -crop 300x16+0+$((height - 18)) +repage "$1"; }
+  e2e_hint_shot "$E2E_TMP/hint-before.png"
+  "$@"
+  e2e_hint_changed() {
+    e2e_hint_shot "$E2E_TMP/hint-now.png"
+    ! cmp -s "$E2E_TMP/hint-before.png" "$E2E_TMP/hint-now.png"
+  }
+  e2e_until 20 e2e_hint_changed || e2e_fail "the hint line did not change after $what"
+}
+
 # Fails when a popup of the program is on screen (WHAT names the moment).
 e2e_expect_no_popup() {
   e2e_until 10 e2e_no_popup || e2e_fail "a popup window stayed on screen after $1"

@@ -16,7 +16,6 @@ printf 'Узел\r\n' >"$E2E_TMP/plain.txt"
 e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
-height=$(xwininfo -id "$win" | sed -n 's/^ *Height: *//p')
 e2e_keys "$win" ctrl+o
 e2e_answer_file_dialog "Открыть" "$E2E_TMP/plain.txt" 30
 e2e_expect_title "$win" "Karmola-[$E2E_TMP/plain.txt]"
@@ -25,17 +24,8 @@ xdotool mousemove 1020 760
 
 # The hint line names the entry under the keyboard: once it has changed,
 # the menu has taken the key and been drawn.
-status_shot() { import -window "$win" -crop 300x16+0+$((height - 18)) +repage "$E2E_TMP/status-$1.png"; }
-hint_changed() {
-  status_shot now
-  ! cmp -s "$E2E_TMP/status-before.png" "$E2E_TMP/status-now.png"
-}
 # then_hint KEY...: presses the keys and waits until the hint line changes.
-then_hint() {
-  status_shot before
-  e2e_press "$@"
-  e2e_until 20 hint_changed || e2e_fail "the hint line did not change after $*"
-}
+then_hint() { e2e_hint_after "$win" "$*" e2e_press "$@"; }
 menu_shot() { import -window "$(e2e_popups | head -n 1)" "$E2E_TMP/menu-$1.png"; }
 # changed_height A B: how tall the part is in which the two pictures differ.
 changed_height() {

@@ -48,22 +48,15 @@ same() {
 # come to the move, after the keys before it, and the window is drawn in one
 # go, the tree with it.
 hint_button=0
-status_shot() { import -window "$win" -crop 300x16+0+$((height - 18)) +repage "$E2E_TMP/status-$1.png"; }
 settled() {
   hint_button=$((1 - hint_button))
-  status_shot before
-  xdotool mousemove --window "$win" $((297 + 23 * hint_button)) 29
-  status_changed() {
-    status_shot now
-    [[ $(compare -metric AE "$E2E_TMP/status-before.png" "$E2E_TMP/status-now.png" null: 2>&1) != 0 ]]
-  }
-  e2e_until 20 status_changed || e2e_fail "the status bar did not show the tool button's hint"
+  e2e_hint_after "$win" "the pointer went onto a tool button" \
+    xdotool mousemove --window "$win" $((297 + 23 * hint_button)) 29
 }
 # start [FILE]: the program, with FILE opened through the Open dialog.
 start() {
   e2e_start_program "$program"
   win=$(e2e_wait_window "Karmola-" 10)
-  height=$(xwininfo -id "$win" | sed -n 's/^ *Height: *//p')
   if [[ -n "${1:-}" ]]; then
     e2e_keys "$win" ctrl+o
     e2e_answer_file_dialog "Открыть" "$1" 30

@@ -1,5 +1,7 @@
 #include "toolkit/OutlineRows.h"
 
+#include <algorithm>
+
 TOutlineRowsModel::TOutlineRowsModel(TTreeNodes& nodes, QObject* parent)
     : QAbstractListModel(parent), m_nodes(nodes), m_rows(nodes.VisibleCount()) {
   m_nodes.AddObserver(this);
@@ -43,6 +45,10 @@ TTreeNode* TOutlineRowsModel::NodeAt(const QModelIndex& index) const noexcept {
 
 QModelIndex TOutlineRowsModel::IndexOf(const TTreeNode* node) const {
   if (!node) return {};
+  // A row looked up lately is known without a climb.
+  for (std::size_t i = 0; i < m_run.size(); ++i)
+    if (m_run[i].node == node)
+      return createIndex(m_runFirst + static_cast<int>(i), 0, const_cast<TTreeNode*>(node));
   return createIndex(m_nodes.VisibleRowOf(node), 0, const_cast<TTreeNode*>(node));
 }
 
@@ -113,25 +119,24 @@ TTreeNode* RowBefore(TTreeNode* node, int& level) noexcept {
 }  // namespace
 
 TTreeNode* TOutlineRowsModel::RowNode(int row) const {
-  if (!m_run.empty()) {
-    const int last = m_runFirst + static_cast<int>(m_run.size()) - 1;
-    if (row >= m_runFirst && row <= last)
-      return m_run[static_cast<std::size_t>(row - m_runFirst)].node;
-    if (m_run.size() < kRunRows && (row == last + 1 || row == m_runFirst - 1)) {
-      const bool after = row == last + 1;
-      const TRunRow& from = after ? m_run.back() : m_run.front();
-      int level = from.level;
-      TTreeNode* node = after ? RowAfter(from.node, level) : RowBefore(from.node, level);
-      if (node) {
-        if (after) {
-          m_run.push_back({node, level});
-        } else {
-          m_run.push_front({node, level});
-          m_runFirst = row;
-        }
-      }
-      return node;
+  const int count = static_cast<int>(m_run.size());
+  // A row a screenful or so past either end of the run is reached by steps.
+  if (count > 0 && row >= m_runFirst - kStepRows && row < m_runFirst + count + kStepRows &&
+      std::max(row - m_runFirst + 1, m_runFirst + count - row) <= static_cast<int>(kRunRows)) {
+    while (row >= m_runFirst + static_cast<int>(m_run.size())) {
+      int level = m_run.back().level;
+      TTreeNode* node = RowAfter(m_run.back().node, level);
+      if (!node) return nullptr;
+      m_run.push_back({node, level});
     }
+    while (row < m_runFirst) {
+      int level = m_run.front().level;
+      TTreeNode* node = RowBefore(m_run.front().node, level);
+      if (!node) return nullptr;
+      m_run.push_front({node, level});
+      --m_runFirst;
+    }
+    return m_run[static_cast<std::size_t>(row - m_runFirst)].node;
   }
   TTreeNode* node = m_nodes.GetVisibleNode(row);
   m_run.clear();

@@ -119,6 +119,7 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
     int level;
   };
   static constexpr std::size_t kRunRows = 1024;
+  static constexpr int kStepRows = 128;
   mutable std::deque<TRunRow> m_run;
   mutable int m_runFirst = 0;  // the row of m_run.front()
 

@@ -348,7 +348,11 @@ class OutlineRowsTest : public QObject {
         const int level = visible[row]->GetLevel();
         QCOMPARE(model.LevelOf(index), level);
         QCOMPARE(index.data(TOutlineRowsModel::LevelRole).toInt(), level);
+        QCOMPARE(model.IndexOf(visible[row]).row(), row);
         QCOMPARE(model.LevelOf(model.IndexOf(visible[row])), level);
+        // Any node, in sight or not, has the row the outline gives it.
+        TTreeNode* any = nodes.GetNodeFromIndex(pick(nodes.GetCount()));
+        QCOMPARE(model.IndexOf(any).row(), nodes.VisibleRowOf(any));
       };
       for (int step = 0; step < 300; ++step) {
         const int count = nodes.GetCount();

@@ -106,7 +106,11 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   void RepaintRow(const TTreeNode* node);
   // The node on a row of the outline's, through the rows remembered below.
   TTreeNode* RowNode(int row) const;
-  void ForgetRows() const noexcept { m_run.clear(); }
+  // Called for every node of a branch expanded at once: nothing to do, most
+  // of the time.
+  void ForgetRows() const noexcept {
+    if (!m_run.empty()) m_run.clear();
+  }
 
   // The rows last looked up, one unbroken run of them with their nodes'
   // depths. A view asks for the same rows in sight over and over, and from

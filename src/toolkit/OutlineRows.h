@@ -2,11 +2,12 @@
 // is on a row while every ancestor of it is expanded; the rows come in
 // outline order. The model holds no copy of the outline and nothing per row:
 // the outline answers which node is on a row and which row a node is on, and
-// an index's internal pointer is its TTreeNode. Only the few rows a view
-// looked up last are remembered, until the outline's next change. Every change of the outline
-// arrives as one TTreeObserver call that becomes the matching begin/end
-// signal pair over the rows it shows or hides; a whole branch expanded or
-// collapsed at once, a frozen batch and a replaced outline rebuild instead.
+// an index's internal pointer is its TTreeNode; only the few rows a view
+// looked up last are remembered, until the outline's next change. Every
+// change of the outline arrives as one TTreeObserver call that becomes the
+// matching begin/end signal pair over the rows it shows or hides; a whole
+// branch expanded or collapsed at once, a frozen batch and a replaced
+// outline rebuild instead.
 #pragma once
 
 #include <QAbstractListModel>

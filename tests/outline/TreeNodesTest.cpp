@@ -149,7 +149,7 @@ TEST(TreeNodesTest, DeleteHandsTheSelectionOn) {
       {"*A\n", "A", ""},
       {"+A\n\t+B\n\t\t*C\n\tD\n", "B", "+A\n\t*D\n"},
       {"+A\n\t*B\n\t\tB1\n\tC\n", "B", "+A\n\t*C\n"},
-      {"A\n*B\nC\n", "A", "*B\nC\n"},         // the selection elsewhere stays
+      {"A\n*B\nC\n", "A", "*B\nC\n"},  // the selection elsewhere stays
       {"A\n\t*B\n\tC\n", "B", "+A\n\t*C\n"},  // shown, under a collapsed parent
   };
   for (const TCase& c : cases) {

@@ -954,6 +954,101 @@ void BM_LongLine(benchmark::State& state, const std::string& kind) {
   Report(state, tag + "_End", 1, end);
 }
 
+// --- A chain 100,000 levels deep -------------------------------------------------
+
+// Each node the only child of the one above, every node open. The baseline,
+// in the same iterations, is a flat outline of as many rows: one root and
+// its children. In each, with the last row's node selected (the deepest node
+// of the chain): F11 (a new last sibling of it), Home (to the top) and End
+// (back to the new node), each timed until idle; the new node goes again.
+constexpr int kChainDepth = 100'000;
+
+struct TDeepFigures {
+  TFigure f11, home, end;
+};
+
+// Replaces the window's outline with the chain or the flat outline, all
+// open, the last row's node selected (not timed).
+void BuildDeepOrFlat(bool deep) {
+  Gui([deep] {
+    TTreeNodes& items = Items();
+    items.BeginUpdate();
+    items.Clear();
+    TTreeNode* parent = items.AddChild(nullptr, "0");
+    TTreeNode* root = parent;
+    for (int i = 1; i < kChainDepth; ++i) {
+      TTreeNode* node = items.AddChild(parent, std::to_string(i));
+      if (deep) parent = node;
+    }
+    items.EndUpdate();
+    root->Expand(true);
+    items.GetVisibleNode(items.VisibleCount() - 1)->SetSelected(true);
+    g_window->FModified = false;
+  });
+  g_loadedSize = 0;  // the next benchmark reads its outline again
+  Settle();
+}
+
+// One run of the three keys on the outline in the window; empty on success.
+std::string RunDeepKeys(TDeepFigures& figures) {
+  TTreeNode* last = nullptr;
+  int count = 0;
+  Gui([&] {
+    last = Items().GetVisibleNode(Items().VisibleCount() - 1);
+    last->SetSelected(true);
+    count = Items().GetCount();
+  });
+  Settle();
+  const auto added = Press(kF11, true);
+  if (!added) return "F11: no paint and idle in time";
+  TTreeNode* node = GuiValue<TTreeNode*>([] { return View()->GetSelection(); });
+  const bool beside = GuiValue<bool>([&] {
+    return Items().GetCount() == count + 1 && node != last &&
+           node->GetParent() == last->GetParent() && node->getPrevSibling() == last &&
+           Items().VisibleRowOf(node) == Items().VisibleCount() - 1;
+  });
+  if (!beside) return "F11 did not add the node after the selected one";
+  const auto home = Press(kHome, true);
+  if (!home) return "Home: no paint and idle in time";
+  if (GuiValue<TTreeNode*>([] { return View()->GetSelection(); }) != Root())
+    return "Home did not select the top node";
+  const auto end = Press(kEnd, true);
+  if (!end) return "End: no paint and idle in time";
+  if (GuiValue<TTreeNode*>([] { return View()->GetSelection(); }) != node)
+    return "End did not select the new node";
+  Gui([&] {
+    node->Delete();
+    g_window->FModified = false;
+  });
+  figures.f11.Add(*added);
+  figures.home.Add(*home);
+  figures.end.Add(*end);
+  return {};
+}
+
+void BM_DeepChain(benchmark::State& state) {
+  NoteAccessibility(state);
+  TDeepFigures deep, flat;
+  for (auto _ : state) {
+    // Both shapes each iteration, so that they share the machine's moods.
+    BuildDeepOrFlat(false);
+    std::string error = RunDeepKeys(flat);
+    if (!error.empty()) return Fail(state, "flat outline: " + error);
+    BuildDeepOrFlat(true);
+    error = RunDeepKeys(deep);
+    if (!error.empty()) return Fail(state, "deep chain: " + error);
+    state.SetIterationTime((deep.f11.idle.back() + deep.home.idle.back() + deep.end.idle.back()) /
+                           1000);
+  }
+  Gui([] {
+    Items().Clear();
+    g_window->FModified = false;
+  });
+  Report(state, "deep_F11", kChainDepth, deep.f11, "flat F11", Median(flat.f11.idle));
+  Report(state, "deep_Home", kChainDepth, deep.home, "flat Home", Median(flat.home.idle));
+  Report(state, "deep_End", kChainDepth, deep.end, "flat End", Median(flat.end.idle));
+}
+
 void Register(const std::string& name, std::function<void(benchmark::State&)> run) {
   benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
       ->UseManualTime()
@@ -987,6 +1082,11 @@ void RegisterAll(bool longLines) {
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,
              [kind = std::string(kind)](benchmark::State& state) { BM_LongLine(state, kind); });
+}
+
+// Apart from the commands at the three sizes: its own outlines.
+void RegisterDeepChain() {
+  Register("DeepChain", [](benchmark::State& state) { BM_DeepChain(state); });
 }
 
 void PrintSummary() {
@@ -1025,6 +1125,7 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   RegisterAll(benchmark::GetBenchmarkFilter().find("LongLine") != std::string::npos);
+  RegisterDeepChain();
 
   int result = 0;
   std::thread runner([&] {

@@ -107,13 +107,18 @@ void TTreeNode::Collapse(bool recurse) {
 }
 
 void TTreeNode::SetSelected(bool selected) {
-  TTreeNodes& owner = *Owner();
+  // One climb finds the outline and whether an ancestor is closed.
+  const TTreeNode* top = m_parent;
+  bool hidden = false;
+  for (; top->m_parent; top = top->m_parent) hidden = hidden || !top->m_expanded;
+  TTreeNodes& owner = *static_cast<const TTreeRoot*>(top)->owner;
   if (!selected) {
     if (m_selected) owner.SetSelection(nullptr);
     return;
   }
-  for (TTreeNode* node = m_parent; node != owner.m_root; node = node->m_parent)
-    owner.SetExpanded(node, true);
+  if (hidden)
+    for (TTreeNode* node = m_parent; node != owner.m_root; node = node->m_parent)
+      owner.SetExpanded(node, true);
   owner.SetSelection(this);
 }
 

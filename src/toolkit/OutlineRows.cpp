@@ -1,5 +1,7 @@
 #include "toolkit/OutlineRows.h"
 
+#include <algorithm>
+
 TOutlineRowsModel::TOutlineRowsModel(TTreeNodes& nodes, QObject* parent)
     : QAbstractListModel(parent), m_nodes(nodes), m_rows(nodes.VisibleCount()) {
   m_nodes.AddObserver(this);
@@ -22,12 +24,14 @@ void TOutlineRowsModel::EndReplace() {
 }
 
 void TOutlineRowsModel::BeginReset() {
+  ForgetRows();
   beginResetModel();
   m_resetting = true;
   m_pending = Pending::None;
 }
 
 void TOutlineRowsModel::EndReset() {
+  ForgetRows();
   m_resetting = false;
   m_frozenReset = false;
   m_branchReset = false;
@@ -41,6 +45,10 @@ TTreeNode* TOutlineRowsModel::NodeAt(const QModelIndex& index) const noexcept {
 
 QModelIndex TOutlineRowsModel::IndexOf(const TTreeNode* node) const {
   if (!node) return {};
+  // A row looked up lately is known without a climb.
+  for (std::size_t i = 0; i < m_run.size(); ++i)
+    if (m_run[i].node == node)
+      return createIndex(m_runFirst + static_cast<int>(i), 0, const_cast<TTreeNode*>(node));
   return createIndex(m_nodes.VisibleRowOf(node), 0, const_cast<TTreeNode*>(node));
 }
 
@@ -48,6 +56,7 @@ void TOutlineRowsModel::SetEncoding(TTextEncoding encoding) {
   if (encoding == m_encoding) return;
   const bool wasResetting = m_resetting;
   if (!wasResetting) beginResetModel();
+  ForgetRows();
   m_encoding = encoding;
   if (!wasResetting) endResetModel();
 }
@@ -75,8 +84,78 @@ void TOutlineRowsModel::RepaintRow(const TTreeNode* node) {
 
 QModelIndex TOutlineRowsModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0 || row >= m_rows || parent.isValid()) return {};
-  TTreeNode* node = m_nodes.GetVisibleNode(row);
+  TTreeNode* node = RowNode(row);
   return node ? createIndex(row, 0, node) : QModelIndex();
+}
+
+namespace {
+
+// The node on the row after node's (a step down in outline order, skipping
+// what collapsed nodes hide) and its level; none after the last row.
+TTreeNode* RowAfter(TTreeNode* node, int& level) noexcept {
+  if (node->GetExpanded() && node->GetChildren()) {
+    ++level;
+    return node->GetItem(0);
+  }
+  for (; node; node = node->GetParent(), --level)
+    if (TTreeNode* next = node->getNextSibling()) return next;
+  return nullptr;
+}
+
+// The node on the row before node's and its level; none before the first.
+TTreeNode* RowBefore(TTreeNode* node, int& level) noexcept {
+  TTreeNode* previous = node->getPrevSibling();
+  if (!previous) {
+    --level;
+    return node->GetParent();
+  }
+  while (previous->GetExpanded() && previous->GetChildren()) {
+    previous = previous->GetItem(previous->GetCount() - 1);
+    ++level;
+  }
+  return previous;
+}
+
+}  // namespace
+
+TTreeNode* TOutlineRowsModel::RowNode(int row) const {
+  const int count = static_cast<int>(m_run.size());
+  // A row a screenful or so past either end of the run is reached by steps.
+  if (count > 0 && row >= m_runFirst - kStepRows && row < m_runFirst + count + kStepRows &&
+      std::max(row - m_runFirst + 1, m_runFirst + count - row) <= static_cast<int>(kRunRows)) {
+    while (row >= m_runFirst + static_cast<int>(m_run.size())) {
+      int level = m_run.back().level;
+      TTreeNode* node = RowAfter(m_run.back().node, level);
+      if (!node) return nullptr;
+      m_run.push_back({node, level});
+    }
+    while (row < m_runFirst) {
+      int level = m_run.front().level;
+      TTreeNode* node = RowBefore(m_run.front().node, level);
+      if (!node) return nullptr;
+      m_run.push_front({node, level});
+      --m_runFirst;
+    }
+    return m_run[static_cast<std::size_t>(row - m_runFirst)].node;
+  }
+  TTreeNode* node = m_nodes.GetVisibleNode(row);
+  m_run.clear();
+  if (node) {
+    m_run.push_back({node, node->GetLevel()});
+    m_runFirst = row;
+  }
+  return node;
+}
+
+int TOutlineRowsModel::LevelOf(const QModelIndex& index) const {
+  const TTreeNode* node = NodeAt(index);
+  if (!node) return -1;
+  const int row = index.row();
+  if (!m_run.empty() && row >= m_runFirst && row < m_runFirst + static_cast<int>(m_run.size())) {
+    const TRunRow& known = m_run[static_cast<std::size_t>(row - m_runFirst)];
+    if (known.node == node) return known.level;
+  }
+  return node->GetLevel();
 }
 
 int TOutlineRowsModel::rowCount(const QModelIndex& parent) const {
@@ -97,7 +176,7 @@ QVariant TOutlineRowsModel::data(const QModelIndex& index, int role) const {
       if (Decoration) return Decoration(node);
       return {};
     case LevelRole:
-      return node->GetLevel();
+      return LevelOf(index);
     default:
       return {};
   }
@@ -134,6 +213,7 @@ void TOutlineRowsModel::BeginFrozenReset() {
 }
 
 void TOutlineRowsModel::NodeAboutToBeInserted(TTreeNode* parent, int index) {
+  ForgetRows();
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   m_pendingParent = parent;
@@ -146,6 +226,7 @@ void TOutlineRowsModel::NodeAboutToBeInserted(TTreeNode* parent, int index) {
 }
 
 void TOutlineRowsModel::NodeInserted(TTreeNode*) {
+  ForgetRows();
   if (m_resetting) return;
   if (m_pending == Pending::Insert) {
     m_pending = Pending::None;
@@ -158,6 +239,7 @@ void TOutlineRowsModel::NodeInserted(TTreeNode*) {
 }
 
 void TOutlineRowsModel::NodeAboutToBeRemoved(TTreeNode* node) {
+  ForgetRows();
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   m_pendingParent = node->GetParent();
@@ -170,6 +252,7 @@ void TOutlineRowsModel::NodeAboutToBeRemoved(TTreeNode* node) {
 }
 
 void TOutlineRowsModel::NodeRemoved(TTreeNode*, int) {
+  ForgetRows();
   if (m_resetting) return;
   if (m_pending == Pending::Remove) {
     m_pending = Pending::None;
@@ -181,6 +264,7 @@ void TOutlineRowsModel::NodeRemoved(TTreeNode*, int) {
 }
 
 void TOutlineRowsModel::NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent, int newIndex) {
+  ForgetRows();
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   m_pendingParent = node->GetParent();
@@ -207,6 +291,7 @@ void TOutlineRowsModel::NodeAboutToBeMoved(TTreeNode* node, TTreeNode* newParent
 }
 
 void TOutlineRowsModel::NodeMoved(TTreeNode* node) {
+  ForgetRows();
   if (m_resetting) return;
   const Pending pending = m_pending;
   m_pending = Pending::None;
@@ -242,6 +327,7 @@ void TOutlineRowsModel::TextChanged(TTreeNode* node) {
 }
 
 void TOutlineRowsModel::ExpandedAboutToChange(TTreeNode* node) {
+  ForgetRows();
   if (m_branchDepth > 0) return;     // the branch's end rebuilds
   if (!node->GetChildren()) return;  // a flag that shows nothing yet
   if (Frozen()) return BeginFrozenReset();
@@ -263,6 +349,7 @@ void TOutlineRowsModel::ExpandedAboutToChange(TTreeNode* node) {
 }
 
 void TOutlineRowsModel::ExpandedChanged(TTreeNode* node) {
+  ForgetRows();
   if (m_branchDepth > 0) return;
   if (m_resetting) return;  // the rebuild reads the flags afresh
   const Pending pending = m_pending;
@@ -280,6 +367,7 @@ void TOutlineRowsModel::ExpandedChanged(TTreeNode* node) {
 }
 
 void TOutlineRowsModel::BranchAboutToChange(TTreeNode* top) {
+  ForgetRows();
   if (m_branchDepth++ > 0) return;
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
@@ -290,6 +378,7 @@ void TOutlineRowsModel::BranchAboutToChange(TTreeNode* top) {
 }
 
 void TOutlineRowsModel::BranchChanged(TTreeNode*) {
+  ForgetRows();
   if (--m_branchDepth > 0) return;
   if (m_branchReset) EndReset();
 }
@@ -300,18 +389,21 @@ void TOutlineRowsModel::SelectionChanged(TTreeNode* previous, TTreeNode* current
 }
 
 void TOutlineRowsModel::AboutToBeCleared() {
+  ForgetRows();
   if (Frozen()) return BeginFrozenReset();
   if (m_resetting) return;
   BeginReset();
 }
 
 void TOutlineRowsModel::Cleared() {
+  ForgetRows();
   if (m_frozenReset || m_replacing || !m_resetting) return;  // the batch ends the reset
   EndReset();
 }
 
-void TOutlineRowsModel::UpdateBegun() {}
+void TOutlineRowsModel::UpdateBegun() { ForgetRows(); }
 
 void TOutlineRowsModel::UpdateEnded() {
+  ForgetRows();
   if (m_frozenReset) EndReset();
 }

@@ -2,14 +2,17 @@
 // is on a row while every ancestor of it is expanded; the rows come in
 // outline order. The model holds no copy of the outline and nothing per row:
 // the outline answers which node is on a row and which row a node is on, and
-// an index's internal pointer is its TTreeNode. Every change of the outline
-// arrives as one TTreeObserver call that becomes the matching begin/end
-// signal pair over the rows it shows or hides; a whole branch expanded or
-// collapsed at once, a frozen batch and a replaced outline rebuild instead.
+// an index's internal pointer is its TTreeNode; only the few rows a view
+// looked up last are remembered, until the outline's next change. Every
+// change of the outline arrives as one TTreeObserver call that becomes the
+// matching begin/end signal pair over the rows it shows or hides; a whole
+// branch expanded or collapsed at once, a frozen batch and a replaced
+// outline rebuild instead.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QIcon>
+#include <deque>
 #include <functional>
 
 #include "outline/TreeNodes.h"
@@ -27,6 +30,10 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   // The index of a node's row. A node inside a collapsed branch has no row:
   // its index is not valid, but still names the node (NodeAt gives it back).
   QModelIndex IndexOf(const TTreeNode* node) const;
+  // The depth of the index's node (0 for a root), or -1 for an index of no
+  // node. Cheap for the rows a view has looked up since the outline last
+  // changed; for others it costs the depth, as GetLevel does.
+  int LevelOf(const QModelIndex& index) const;
 
   // Node texts are decoded for display and edits encoded with this.
   // Changing it rebuilds the rows.
@@ -98,6 +105,28 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   // -1 when parent's children are out of sight.
   int ChildRow(const TTreeNode* parent, int index) const noexcept;
   void RepaintRow(const TTreeNode* node);
+  // The node on a row of the outline's, through the rows remembered below.
+  TTreeNode* RowNode(int row) const;
+  // Called for every node of a branch expanded at once: nothing to do, most
+  // of the time.
+  void ForgetRows() const noexcept {
+    if (!m_run.empty()) m_run.clear();
+  }
+
+  // The rows last looked up, one unbroken run of them with their nodes'
+  // depths. A view asks for the same rows in sight over and over, and from
+  // a row the next or the previous is a step away, while finding a row from
+  // the top, or a node's depth from its ancestors, costs the depth of the
+  // outline. Forgotten at every call of the outline's, before anything else
+  // happens in it: the outline is the one answer.
+  struct TRunRow {
+    TTreeNode* node;
+    int level;
+  };
+  static constexpr std::size_t kRunRows = 1024;
+  static constexpr int kStepRows = 128;
+  mutable std::deque<TRunRow> m_run;
+  mutable int m_runFirst = 0;  // the row of m_run.front()
 
   // The pending begin call, closed by the outline's matching "done" call.
   enum class Pending { None, Insert, Remove, Move, RowsChanged };

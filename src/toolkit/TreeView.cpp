@@ -338,8 +338,8 @@ int TTreeView::FirstRow() const { return verticalScrollBar()->value(); }
 
 int TTreeView::RowsInSight() const { return std::max(1, viewport()->height() / RowHeight()); }
 
-int TTreeView::LabelLeft(const TTreeNode* node) const {
-  return (node->GetLevel() + 1) * d->indentation;
+int TTreeView::LabelLeft(const QModelIndex& index) const {
+  return (d->model->LevelOf(index) + 1) * d->indentation;
 }
 
 int TTreeView::horizontalOffset() const { return horizontalScrollBar()->value(); }
@@ -353,7 +353,7 @@ QRect TTreeView::visualRect(const QModelIndex& index) const {
   if (!node || !index.isValid()) return {};
   DoLayout();
   const int height = RowHeight();
-  const int left = LabelLeft(node);
+  const int left = LabelLeft(index);
   const int width = std::max(d->labelWidth - left, 1);
   return QRect(left - horizontalOffset(), (index.row() - FirstRow()) * height, width, height);
 }
@@ -373,7 +373,7 @@ TTreeNode* TTreeView::ButtonAt(const QPoint& pos) const {
   TTreeNode* node = NodeAt(index);
   if (!node || !node->GetChildren()) return nullptr;
   const int x = pos.x() + horizontalOffset();
-  const int left = LabelLeft(node);
+  const int left = LabelLeft(index);
   return x >= left - d->indentation && x < left ? node : nullptr;
 }
 
@@ -409,14 +409,13 @@ void TTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   // scrolling back to the left, it brings in the node's button too, and
   // the picture always stays in sight.
   DoLayout();
-  const TTreeNode* node = NodeAt(index);
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   option.rect = visualRect(index);
   const QRect label = d->delegate->LabelRect(option, index);
   QScrollBar* bar = horizontalScrollBar();
   const int offset = bar->value();
-  const int pictureLeft = LabelLeft(node);
+  const int pictureLeft = LabelLeft(index);
   const int startWidth = std::min(label.width(), 20 * option.fontMetrics.averageCharWidth());
   const int startRight = label.left() + offset + startWidth;
   const int viewWidth = viewport()->width();
@@ -515,7 +514,7 @@ void TTreeView::DoLayout() const {
     const QModelIndex index = d->model->index(row);
     const TTreeNode* node = NodeAt(index);
     if (!node) continue;
-    width = std::max(width, LabelLeft(node) + itemDelegate()->sizeHint(option, index).width());
+    width = std::max(width, LabelLeft(index) + itemDelegate()->sizeHint(option, index).width());
   }
   d->labelWidth = width;
   QScrollBar* bar = horizontalScrollBar();
@@ -594,8 +593,11 @@ void TTreeView::paintEvent(QPaintEvent* event) {
     if (selection->isSelected(index)) option.state |= QStyle::State_Selected;
     if (hasFocus() && index == current) option.state |= QStyle::State_HasFocus;
     option.palette.setCurrentColorGroup(isEnabled() ? QPalette::Normal : QPalette::Disabled);
-    DrawBranches(&painter, QRect(-horizontalOffset(), option.rect.top(), LabelLeft(node), height),
-                 node);
+    const int level = d->model->LevelOf(index);
+    DrawBranches(
+        &painter,
+        QRect(-horizontalOffset(), option.rect.top(), (level + 1) * d->indentation, height), node,
+        level);
     itemDelegateForIndex(index)->paint(&painter, option, index);
   }
 }

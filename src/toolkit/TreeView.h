@@ -156,12 +156,13 @@ class TTreeView : public QAbstractItemView {
  private:
   // --- Rows and their places ---
   int RowHeight() const;
-  int FirstRow() const;                        // the top row in sight
-  int RowsInSight() const;                     // rows that fit whole
-  int LabelLeft(const TTreeNode* node) const;  // the label's x in content coordinates
+  int FirstRow() const;     // the top row in sight
+  int RowsInSight() const;  // rows that fit whole
+  // The label's x in content coordinates, for the index of a node.
+  int LabelLeft(const QModelIndex& index) const;
   // The node whose expand button's cell holds pos, if it has children.
   TTreeNode* ButtonAt(const QPoint& pos) const;
-  void DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node) const;
+  void DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node, int level) const;
   // Layout of what depends on the rows in sight (the label column), done
   // before the next paint.
   void ScheduleLayout();

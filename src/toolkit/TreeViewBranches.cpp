@@ -1,6 +1,7 @@
 // The tree view's branch area: dotted connecting lines between siblings and
 // from each node to its parent's line, and a boxed plus or minus on every
-// node with children, at the root level too. Each row costs its depth.
+// node with children, at the root level too. A row costs the levels between
+// it and the left edge of the view, not its whole depth.
 #include <QPainter>
 #include <vector>
 
@@ -12,10 +13,10 @@ const QColor kLineColor(128, 128, 128);
 
 }  // namespace
 
-// rect is the row's part left of its label.
-void TTreeView::DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node) const {
+// rect is the row's part left of its label; level is node's.
+void TTreeView::DrawBranches(QPainter* painter, const QRect& rect, const TTreeNode* node,
+                             int level) const {
   const int indent = indentation();
-  const int level = node->GetLevel();
   const int top = rect.top();
   const int bottom = rect.bottom();
   const int cy = top + rect.height() / 2;
@@ -32,9 +33,16 @@ void TTreeView::DrawBranches(QPainter* painter, const QRect& rect, const TTreeNo
   };
   auto centre = [&](int depth) { return rect.left() + depth * indent + indent / 2; };
 
-  // The lines of the ancestors that have siblings still to come.
+  // The lines of the ancestors that have siblings still to come, those that
+  // fall inside the view: a row deep down has a line place for every level
+  // above it, and the view's width shows a few of them.
   int depth = level - 1;
-  for (const TTreeNode* up = node->GetParent(); up; up = up->GetParent(), --depth)
+  const TTreeNode* up = node->GetParent();
+  if (indent > 0) {
+    const int width = viewport()->width();
+    for (; up && centre(depth) >= width; up = up->GetParent()) --depth;
+  }
+  for (; up && (indent <= 0 || centre(depth) >= 0); up = up->GetParent(), --depth)
     if (up->getNextSibling()) vertical(centre(depth), top, bottom);
 
   // The node's own joint.

@@ -70,6 +70,21 @@ TEST(TreeNodesTest, SelectingANewChildExpandsEveryCollapsedAncestor) {
   EXPECT_EQ(outline.GetSelection(), x);
 }
 
+// Only a node far above is closed, or none is: selecting opens the way and
+// changes no other flag.
+TEST(TreeNodesTest, SelectingOpensOnlyTheClosedAncestors) {
+  TTreeNodes outline;
+  Build(outline, "A\n\t+B\n\t\t+C\n\t\t\tX\nD\n\tE\n");
+  Find(outline, "X")->SetSelected(true);
+  EXPECT_EQ(Shape(outline), "+A\n\t+B\n\t\t+C\n\t\t\t*X\nD\n\tE\n");
+  Find(outline, "A")->Collapse(false);
+  Find(outline, "C")->SetSelected(true);
+  EXPECT_EQ(Shape(outline), "+A\n\t+B\n\t\t*+C\n\t\t\tX\nD\n\tE\n");
+  Find(outline, "A")->Collapse(false);
+  Find(outline, "C")->SetSelected(false);
+  EXPECT_EQ(Shape(outline), "A\n\t+B\n\t\t+C\n\t\t\tX\nD\n\tE\n");
+}
+
 TEST(TreeNodesTest, AbsoluteIndexesIgnoreExpandedFlagsAndFailOutsideTheOutline) {
   TTreeNodes outline;
   EXPECT_EQ(MessageOf<ETreeViewError>([&] { outline.GetNodeFromIndex(0); }), "Invalid index");

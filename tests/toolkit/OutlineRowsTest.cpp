@@ -322,6 +322,90 @@ class OutlineRowsTest : public QObject {
     }
   }
 
+  // The model remembers the rows it was last asked for, with their levels:
+  // after every change, rows read in any order (down, up, far apart) are
+  // still the nodes in sight, at their levels, in a deep outline whose
+  // branches move between levels.
+  void rowsReadInAnyOrderFollowChanges() {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      std::mt19937 random(seed);
+      auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+      TTreeNodes nodes;
+      TOutlineRowsModel model(nodes);
+      QAbstractItemModelTester tester(&model,
+                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
+      TTreeNode* parent = nullptr;
+      for (int level = 0; level < 40; ++level) {
+        parent = nodes.AddChild(parent, "d" + std::to_string(level));
+        if (level % 3 == 0) nodes.Add(parent, "s" + std::to_string(level));
+      }
+      nodes.GetFirstNode()->Expand(true);
+      auto check = [&](int row) {
+        const QList<TTreeNode*> visible = VisibleNodes(nodes);
+        const QModelIndex index = model.index(row);
+        QCOMPARE(model.NodeAt(index), visible.value(row));
+        if (!index.isValid()) return;
+        const int level = visible[row]->GetLevel();
+        QCOMPARE(model.LevelOf(index), level);
+        QCOMPARE(index.data(TOutlineRowsModel::LevelRole).toInt(), level);
+        QCOMPARE(model.IndexOf(visible[row]).row(), row);
+        QCOMPARE(model.LevelOf(model.IndexOf(visible[row])), level);
+        // Any node, in sight or not, has the row the outline gives it.
+        TTreeNode* any = nodes.GetNodeFromIndex(pick(nodes.GetCount()));
+        QCOMPARE(model.IndexOf(any).row(), nodes.VisibleRowOf(any));
+      };
+      for (int step = 0; step < 300; ++step) {
+        const int count = nodes.GetCount();
+        TTreeNode* node = count ? nodes.GetNodeFromIndex(pick(count)) : nullptr;
+        TTreeNode* other = count ? nodes.GetNodeFromIndex(pick(count)) : nullptr;
+        switch (node ? pick(9) : 0) {
+          case 0:
+            nodes.Add(node, "n" + std::to_string(step));
+            break;
+          case 1:
+            nodes.AddChild(node, "c" + std::to_string(step));
+            break;
+          case 2:
+            if (count > 10) node->Delete();
+            break;
+          case 3:
+            pick(2) ? node->Expand(false) : node->Collapse(false);
+            break;
+          case 4:
+            pick(2) ? node->Expand(true) : node->Collapse(true);
+            break;
+          case 5:
+            node->SetSelected(true);
+            break;
+          case 6:
+          case 7: {
+            const TNodeAttachMode modes[] = {TNodeAttachMode::naAdd, TNodeAttachMode::naAddChild,
+                                             TNodeAttachMode::naInsert};
+            node->MoveTo(other, modes[pick(3)]);
+            if (pick(2)) node->SetSelected(true);  // and open the way to it again
+            break;
+          }
+          case 8:
+            nodes.BeginUpdate();
+            node->MoveTo(other, TNodeAttachMode::naAddChild);
+            node->SetSelected(true);
+            nodes.EndUpdate();
+            break;
+        }
+        const int rows = model.rowCount();
+        QCOMPARE(rows, nodes.VisibleCount());
+        const int from = pick(rows + 1);
+        for (int row = from; row < std::min(rows, from + 12); ++row) check(row);
+        for (int row = from; row >= std::max(0, from - 12); --row) check(row);
+        for (int i = 0; i < 4; ++i) check(pick(rows + 1));
+        if (QTest::currentTestFailed()) {
+          qWarning("seed %u step %d", seed, step);
+          return;
+        }
+      }
+    }
+  }
+
   // A load that stops with an error still closes its rebuild, and the model
   // shows the nodes read so far.
   void failedFrozenLoadStillRebuilds() {

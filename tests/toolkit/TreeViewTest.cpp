@@ -452,6 +452,49 @@ class TreeViewTest : public QObject {
     QVERIFY(lineThrough(cell("A1", 1), 0, 6));                // A1 is not
   }
 
+  // A row far down the levels draws the lines of its ancestors that have
+  // siblings to come, wherever the view is scrolled sideways: at every
+  // place of a line in sight, from the left edge to the right one, a line
+  // exactly where an ancestor has a next sibling.
+  void deepRowLinesAtEverySidewaysOffset() {
+    Window w;
+    TTreeView& view = *w.view;
+    view.SetBackgroundColor(Qt::white);
+    view.SetFontColor(Qt::black);
+    // D0 .. D59 each inside the one before; the even ones have a sibling
+    // after them.
+    std::string text;
+    for (int level = 0; level < 60; ++level) text += std::string(level, '\t') + "D\n";
+    text += std::string(60, '\t') + "Deep\n";
+    for (int level = 58; level >= 0; level -= 2) text += std::string(level, '\t') + "S\n";
+    LoadOutline(view.Items(), text);
+    view.Items().GetFirstNode()->Expand(true);
+    QVERIFY(w.Show());
+    TTreeNode* deep = w.N("Deep");
+    deep->SetSelected(true);
+    QScrollBar* bar = view.horizontalScrollBar();
+    const int indent = view.indentation();
+    QTRY_VERIFY(bar->maximum() > 60 * indent - view.viewport()->width());
+    const QColor line(128, 128, 128);
+    const int width = view.viewport()->width();
+    int seen = 0;
+    for (int offset = 0; offset <= bar->maximum(); offset += 5) {
+      bar->setValue(offset);
+      const QImage shot = view.viewport()->grab().toImage();
+      const int top = view.visualRect(view.IndexOf(deep)).top();
+      for (int depth = 0; depth < 60; ++depth) {
+        const int x = depth * indent + indent / 2 - bar->value();
+        if (x < 0 || x >= width) continue;
+        const bool drawn =
+            shot.pixelColor(x, top + 1) == line || shot.pixelColor(x, top + 2) == line;
+        QVERIFY2(drawn == (depth % 2 == 0),
+                 qPrintable(QString("offset %1, depth %2").arg(bar->value()).arg(depth)));
+        if (x == 0 || x == width - 1) ++seen;
+      }
+    }
+    QVERIFY(seen > 0);  // a line's place at the very edge came into sight
+  }
+
   void editorTakesTextExactly_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("encoding");

@@ -1024,8 +1024,8 @@ void PrintTenMillion() {
   const double all = median("plain_walk" + size);
   const double branch = median("plain_walk_branch" + size);
   if (all <= 0) return;
-  std::printf("\n%-34s %12s  %-18s %10s %8s\n", "10M nodes", "median ms", "baseline",
-              "median ms", "ratio");
+  std::printf("\n%-34s %12s  %-18s %10s %8s\n", "10M nodes", "median ms", "baseline", "median ms",
+              "ratio");
   const std::pair<const char*, bool> rows[] = {
       {"expand_fully", true}, {"collapse_fully", true}, {"delete_branch", false}};
   for (const auto& [what, whole] : rows) {

@@ -1004,7 +1004,8 @@ void BM_PlainWalk(benchmark::State& state, int size) {
 }
 
 // Expand fully, Collapse fully and the deletion of the 1M-node branch at
-// 10M nodes, after the plain walks they are compared with.
+// 10M nodes, after the plain walks they are compared with; then the memory
+// per node (alone in its process: --benchmark_filter=Memory/10000000).
 void RegisterTenMillion() {
   const std::string size = "/" + std::to_string(kTenMillion);
   Register("PlainWalk" + size, [](benchmark::State& state) { BM_PlainWalk(state, kTenMillion); });
@@ -1012,6 +1013,7 @@ void RegisterTenMillion() {
            [](benchmark::State& state) { BM_ExpandCollapseFully(state, kTenMillion); });
   Register("DeleteBranch" + size,
            [](benchmark::State& state) { BM_DeleteBranch(state, kTenMillion); });
+  Register("Memory" + size, [](benchmark::State& state) { BM_Memory(state, kTenMillion); });
 }
 
 void PrintTenMillion() {

@@ -14,6 +14,9 @@
 // 100,000 and 1,000,000 nodes are compared with the same command at 10,000
 // nodes in the same run. The files of one 200 MB line are opened only when
 // asked for: --benchmark_filter=LongLine (or LongLine/words and so on).
+// With KARMOLA_BENCH_10M=1, Expand fully, Collapse fully and the deletion
+// of a 1M-node branch also run at 10,000,000 nodes, compared with a plain
+// walk over the same nodes in the same run (--benchmark_filter=10000000).
 //
 // Needs an X server with a window manager and QT_QPA_PLATFORM=xcb;
 // scripts/bench.sh starts both.
@@ -1056,6 +1059,82 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
       ->Unit(benchmark::kMillisecond);
 }
 
+// --- Ten million nodes (KARMOLA_BENCH_10M=1) ----------------------------------
+
+constexpr int kTenMillion = 10'000'000;
+
+// A pre-order walk over top's subtree that reads each node once: what any
+// pass over the nodes costs at least. The child counts are summed so that
+// the walk is not optimised away.
+double PlainWalkMs(TTreeNode* top, long long& sum) {
+  const std::int64_t start = Now();
+  for (TTreeNode* node = top; node != nullptr;) {
+    sum += node->GetCount();
+    if (node->GetCount() > 0) {
+      node = node->GetItem(0);
+      continue;
+    }
+    while (node != top && node->getNextSibling() == nullptr) node = node->GetParent();
+    node = node == top ? nullptr : node->getNextSibling();
+  }
+  return Ms(start, Now());
+}
+
+// The baselines of the 10M cases, in the same run: the plain walk over the
+// whole outline and over the branch that DeleteBranch removes.
+void BM_PlainWalk(benchmark::State& state, int size) {
+  LoadOutline(size);
+  std::vector<double> all, branch;
+  long long sum = 0;
+  for (auto _ : state) {
+    Gui([&] {
+      all.push_back(PlainWalkMs(Root(), sum));
+      branch.push_back(PlainWalkMs(Root()->GetItem(Root()->GetCount() - 1), sum));
+    });
+    state.SetIterationTime(all.back() / 1000);
+  }
+  state.counters["sum"] = static_cast<double>(sum);
+  g_results.push_back({"plain_walk/" + std::to_string(size), Median(all), {}, -1});
+  g_results.push_back({"plain_walk_branch/" + std::to_string(size), Median(branch), {}, -1});
+}
+
+// Expand fully, Collapse fully and the deletion of the 1M-node branch at
+// 10M nodes, after the plain walks they are compared with; then the memory
+// per node (alone in its process: --benchmark_filter=Memory/10000000).
+void RegisterTenMillion() {
+  const std::string size = "/" + std::to_string(kTenMillion);
+  Register("PlainWalk" + size, [](benchmark::State& state) { BM_PlainWalk(state, kTenMillion); });
+  Register("ExpandCollapseFully" + size,
+           [](benchmark::State& state) { BM_ExpandCollapseFully(state, kTenMillion); });
+  Register("DeleteBranch" + size,
+           [](benchmark::State& state) { BM_DeleteBranch(state, kTenMillion); });
+  Register("Memory" + size, [](benchmark::State& state) { BM_Memory(state, kTenMillion); });
+}
+
+void PrintTenMillion() {
+  auto median = [](const std::string& name) {
+    for (const TResult& r : g_results)
+      if (r.name == name) return r.ms;
+    return -1.0;
+  };
+  const std::string size = "/" + std::to_string(kTenMillion);
+  const double all = median("plain_walk" + size);
+  const double branch = median("plain_walk_branch" + size);
+  if (all <= 0) return;
+  std::printf("\n%-34s %12s  %-18s %10s %8s\n", "10M nodes", "median ms", "baseline", "median ms",
+              "ratio");
+  const std::pair<const char*, bool> rows[] = {
+      {"expand_fully", true}, {"collapse_fully", true}, {"delete_branch", false}};
+  for (const auto& [what, whole] : rows) {
+    const double ms = median(what + size);
+    const double base = whole ? all : branch;
+    if (ms < 0 || base <= 0) continue;
+    std::printf("%-34s %12.1f  %-18s %10.1f %8.2f\n", (what + size).c_str(), ms,
+                whole ? "walk of all nodes" : "walk of the branch", base, ms / base);
+  }
+  std::fflush(stdout);
+}
+
 void RegisterAll(bool longLines) {
   using F = void (*)(benchmark::State&, int);
   const std::pair<const char*, F> commands[] = {
@@ -1078,6 +1157,7 @@ void RegisterAll(bool longLines) {
       if (run != BM_Memory || size == kSizes[2])
         Register(std::string(name) + "/" + std::to_string(size),
                  [run = run, size](benchmark::State& state) { run(state, size); });
+  if (qEnvironmentVariableIntValue("KARMOLA_BENCH_10M") == 1) RegisterTenMillion();
   if (!longLines) return;
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,
@@ -1133,6 +1213,7 @@ int main(int argc, char** argv) {
       StartWindow();
       benchmark::RunSpecifiedBenchmarks();
       PrintSummary();
+      PrintTenMillion();
       Gui([] {
         g_window->FModified = false;
         delete g_window;

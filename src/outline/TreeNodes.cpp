@@ -126,12 +126,8 @@ void TTreeNode::Delete() {
   TTreeNodes& owner = *Owner();
   owner.InvalidateCache();
 
-  int size = 0;
-  bool holdsSelection = false;
-  for (TTreeNode* node = this; node; node = NextInSubtree(node, this)) {
-    ++size;
-    if (node->m_selected) holdsSelection = true;
-  }
+  TTreeNode* selected = owner.m_selected;
+  const bool holdsSelection = selected && (selected == this || selected->HasAsParent(this));
   // The selection goes to the node that takes this one's place: the next
   // sibling, else the previous one, else the parent; so several nodes can be
   // deleted in a row from the keyboard.
@@ -147,8 +143,7 @@ void TTreeNode::Delete() {
   TTreeNode* parent = owner.PublicParent(m_parent);
   const int index = static_cast<int>(m_index);
   owner.RemoveFromSiblings(this);
-  owner.ReleaseSubtree(this);  // this node is gone from here on
-  owner.m_count -= size;
+  owner.m_count -= owner.ReleaseSubtree(this);  // this node is gone from here on
   owner.Notify([parent, index](TTreeObserver* o) { o->NodeRemoved(parent, index); });
   if (heir != nullptr) heir->SetSelected(true);
 }
@@ -250,18 +245,27 @@ int TTreeNode::ChildrenRows() const noexcept {
   return static_cast<int>(TTreeNodes::ChildRows(this));
 }
 
-// Each entry is its child's rows plus the entries below it that it covers,
-// which lie before index (unchanged) or were recounted just before it.
+namespace {
+
+// Entry k - 1 of a row tree: the rows of child k - 1 plus the entries below
+// it that it covers, which must be set already.
+std::uint32_t RowTreeEntry(const std::uint32_t* tree, std::uint32_t k,
+                           std::uint32_t rows) noexcept {
+  const std::uint32_t span = k & (0u - k);
+  for (std::uint32_t step = 1; step < span; step <<= 1) rows += tree[k - step - 1];
+  return rows;
+}
+
+}  // namespace
+
+// The entries below index are unchanged; each one after is recounted after
+// those it covers.
 void TTreeNodes::RecountFrom(TTreeNode* parent, std::uint32_t index) noexcept {
   const std::uint32_t capacity = parent->ChildCapacity();
   if (capacity < Storage::kCountedCapacity) return;
   std::uint32_t* tree = Storage::RowTree(parent->m_children, capacity);
-  for (std::uint32_t k = index + 1; k <= parent->m_childCount; ++k) {
-    std::uint32_t rows = parent->m_children[k - 1]->m_visibleRows;
-    const std::uint32_t span = k & (0u - k);
-    for (std::uint32_t step = 1; step < span; step <<= 1) rows += tree[k - step - 1];
-    tree[k - 1] = rows;
-  }
+  for (std::uint32_t k = index + 1; k <= parent->m_childCount; ++k)
+    tree[k - 1] = RowTreeEntry(tree, k, parent->m_children[k - 1]->m_visibleRows);
 }
 
 void TTreeNodes::PassRowsUp(TTreeNode* node, std::uint32_t delta) noexcept {
@@ -275,10 +279,6 @@ void TTreeNodes::PassRowsUp(TTreeNode* node, std::uint32_t delta) noexcept {
     if (!parent->ShowsChildren()) return;
     parent->m_visibleRows += delta;
   }
-}
-
-void TTreeNodes::RecountRows(TTreeNode* node) noexcept {
-  node->m_visibleRows = 1 + (node->ShowsChildren() ? ChildRows(node) : 0);
 }
 
 int TTreeNodes::VisibleCount() const noexcept {
@@ -570,23 +570,50 @@ void TTreeNodes::InsertIntoSiblings(TTreeNode* node, TTreeNode* parent,
 }
 
 // Gives back the slots and arrays of top and its subtree, children before
-// their parent, without recursion. top must be unlinked already.
-void TTreeNodes::ReleaseSubtree(TTreeNode* top) noexcept {
+// their parent, without recursion. top must be unlinked already. The place
+// in the current sibling list is kept at hand, as in ForEachParentInBranch;
+// what a node's slot holds is read before the slot goes.
+int TTreeNodes::ReleaseSubtree(TTreeNode* top) noexcept {
+  Storage& storage = *m_storage;
+  int released = 0;
+  auto release = [&storage, &released](TTreeNode* node) {
+    storage.ReleaseArray(node->m_children, node->ChildCapacity());
+    storage.ReleaseNodeSlot(node);
+    ++released;
+  };
   TTreeNode* node = top;
-  while (node->m_childCount > 0) node = node->m_children[0];
+  TTreeNode* parent = nullptr;
+  TTreeNode* const* siblings = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t index = 0;
   for (;;) {
-    const bool last = node == top;
-    TTreeNode* parent = node->m_parent;
-    const std::uint32_t next = node->m_index + 1;
-    m_storage->ReleaseArray(node->m_children, node->ChildCapacity());
-    m_storage->ReleaseNodeSlot(node);
-    if (last) return;
-    if (next < parent->m_childCount) {
-      node = parent->m_children[next];
-      while (node->m_childCount > 0) node = node->m_children[0];
-    } else {
-      node = parent;
+    if (node->m_childCount != 0) {
+      parent = node;
+      siblings = node->m_children;
+      count = node->m_childCount;
+      index = 0;
+      node = siblings[0];
+      continue;
     }
+    if (node == top) {
+      release(node);
+      return released;
+    }
+    release(node);
+    while (++index == count) {
+      // parent's children are all gone: parent goes next.
+      node = parent;
+      if (node == top) {
+        release(node);
+        return released;
+      }
+      parent = node->m_parent;
+      index = node->m_index;
+      release(node);
+      siblings = parent->m_children;
+      count = parent->m_childCount;
+    }
+    node = siblings[index];
   }
 }
 
@@ -628,40 +655,134 @@ void TTreeNodes::ClearExpanded(TTreeNode* node) {
   Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
 }
 
-// Passing each flag's change up on its own would climb the branch and above
-// it once a node; the flags go first, then one pass from the bottom recounts
-// the branch, and only the top's change climbs further.
-void TTreeNodes::SetBranchExpanded(TTreeNode* top, bool expanded) {
-  auto flips = [expanded](const TTreeNode* node) {
-    return node->m_childCount != 0 && node->m_expanded != expanded;
+template <class F>
+void TTreeNodes::ForEachParentInBranch(TTreeNode* top, F&& visit) {
+  if (top->m_childCount == 0) return;
+  TTreeNode* node = top;
+  TTreeNode* parent = nullptr;
+  TTreeNode* const* siblings = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t index = 0;
+  for (;;) {
+    if (node->m_childCount != 0) {
+      if (!visit(node)) return;
+      parent = node;
+      siblings = node->m_children;
+      count = node->m_childCount;
+      index = 0;
+      node = siblings[0];
+      continue;
+    }
+    while (++index == count) {
+      if (parent == top) return;
+      node = parent;
+      parent = node->m_parent;
+      siblings = parent->m_children;
+      count = parent->m_childCount;
+      index = node->m_index;
+    }
+    node = siblings[index];
+  }
+}
+
+// Every node with children in the branch (top has some) gets its flag on the
+// way down; on the way up each node's rows are 1 plus its children's, added
+// one child at a time as each is counted, and the row trees of wide child
+// arrays are filled in the same step.
+template <bool kNodeCalls>
+void TTreeNodes::ExpandBranch(TTreeNode* top) {
+  TTreeNode* node = top;
+  TTreeNode* parent = nullptr;
+  TTreeNode* const* siblings = nullptr;
+  std::uint32_t* tree = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t index = 0;
+  auto enterList = [&](TTreeNode* owner) {
+    parent = owner;
+    siblings = owner->m_children;
+    count = owner->m_childCount;
+    const std::uint32_t capacity = owner->ChildCapacity();
+    tree = capacity >= Storage::kCountedCapacity ? Storage::RowTree(owner->m_children, capacity)
+                                                 : nullptr;
   };
-  TTreeNode* first = top;
-  while (first && !flips(first)) first = NextInSubtree(first, top);
-  if (!first) return;
+  for (;;) {
+    if (node->m_childCount != 0) {
+      if (!node->m_expanded) {
+        if constexpr (kNodeCalls)
+          Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
+        node->m_expanded = true;
+        if constexpr (kNodeCalls) Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+      }
+      node->m_visibleRows = 1;  // its children's rows follow as they are counted
+      enterList(node);
+      index = 0;
+      node = siblings[0];
+      continue;
+    }
+    // node is counted: a leaf, or a node whose children all are.
+    for (;;) {
+      const std::uint32_t rows = node->m_visibleRows;
+      parent->m_visibleRows += rows;
+      if (tree) tree[index] = RowTreeEntry(tree, index + 1, rows);
+      if (++index < count) break;
+      node = parent;
+      if (node == top) return;
+      index = node->m_index;
+      enterList(node->m_parent);
+    }
+    node = siblings[index];
+  }
+}
+
+// Collapsed, every node takes one row and each child array's row tree holds
+// the number of children it spans: nothing needs counting, so one walk down
+// sets it all.
+template <bool kNodeCalls>
+void TTreeNodes::CollapseBranch(TTreeNode* top) {
+  ForEachParentInBranch(top, [this](TTreeNode* node) {
+    if (node->m_expanded) {
+      if constexpr (kNodeCalls)
+        Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
+      node->m_expanded = false;
+      if constexpr (kNodeCalls) Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
+    }
+    if (node->m_visibleRows != 1) node->m_visibleRows = 1;
+    const std::uint32_t capacity = node->ChildCapacity();
+    if (capacity >= Storage::kCountedCapacity) {
+      std::uint32_t* tree = Storage::RowTree(node->m_children, capacity);
+      for (std::uint32_t k = 1; k <= node->m_childCount; ++k) tree[k - 1] = k & (0u - k);
+    }
+    return true;
+  });
+}
+
+// Passing each flag's change up on its own would climb the branch and above
+// it once a node; the branch is set in one walk, and only the top's change
+// climbs further.
+void TTreeNodes::SetBranchExpanded(TTreeNode* top, bool expanded) {
+  // Leaves keep their flags, and a branch where nothing flips sends nothing.
+  bool flips = false;
+  ForEachParentInBranch(top, [expanded, &flips](const TTreeNode* node) {
+    flips = node->m_expanded != expanded;
+    return !flips;
+  });
+  if (!flips) return;
 
   Notify([top](TTreeObserver* o) { o->BranchAboutToChange(top); });
+  bool nodeCalls = false;
+  for (const TTreeObserver* observer : m_observers)
+    nodeCalls = nodeCalls || observer->FollowsBranchNodes();
   const std::uint32_t before = top->m_visibleRows;
-  for (TTreeNode* node = first; node; node = NextInSubtree(node, top)) {
-    if (!flips(node)) continue;
-    Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });
-    node->m_expanded = expanded;
-    Notify([node](TTreeObserver* o) { o->ExpandedChanged(node); });
-  }
-
-  // Children before their parent.
-  TTreeNode* node = top;
-  while (node->m_childCount > 0) node = node->m_children[0];
-  for (;;) {
-    RecountFrom(node, 0);
-    RecountRows(node);
-    if (node == top) break;
-    TTreeNode* parent = node->m_parent;
-    if (node->m_index + 1 < parent->m_childCount) {
-      node = parent->m_children[node->m_index + 1];
-      while (node->m_childCount > 0) node = node->m_children[0];
-    } else {
-      node = parent;
-    }
+  if (expanded) {
+    if (nodeCalls)
+      ExpandBranch<true>(top);
+    else
+      ExpandBranch<false>(top);
+  } else {
+    if (nodeCalls)
+      CollapseBranch<true>(top);
+    else
+      CollapseBranch<false>(top);
   }
   PassRowsUp(top, top->m_visibleRows - before);
   Notify([top](TTreeObserver* o) { o->BranchChanged(top); });

@@ -87,6 +87,10 @@ class TTreeObserver {
   // BranchChanged.
   virtual void BranchAboutToChange(TTreeNode* /*top*/) {}
   virtual void BranchChanged(TTreeNode* /*top*/) {}
+  // Whether the observer wants those per-node expanded calls, asked once a
+  // branch change. When none does, they are not sent, and a branch of
+  // millions of nodes costs one walk over it, not two calls a node.
+  virtual bool FollowsBranchNodes() const { return true; }
   virtual void SelectionChanged(TTreeNode* previous, TTreeNode* current) = 0;
   virtual void AboutToBeCleared() = 0;
   virtual void Cleared() = 0;
@@ -245,7 +249,8 @@ class TTreeNodes {
   void RemoveFromSiblings(TTreeNode* node) noexcept;
   void InsertIntoSiblings(TTreeNode* node, TTreeNode* parent, std::uint32_t index) noexcept;
   void MoveAmongSiblings(TTreeNode* node, std::uint32_t index) noexcept;
-  void ReleaseSubtree(TTreeNode* top) noexcept;
+  // Returns the number of nodes given back.
+  int ReleaseSubtree(TTreeNode* top) noexcept;
   // Nodes without children keep their flag: it takes effect when they get
   // children again.
   void SetExpanded(TTreeNode* node, bool expanded);
@@ -253,6 +258,17 @@ class TTreeNodes {
   void ClearExpanded(TTreeNode* node);
   void SetSelection(TTreeNode* node);
   void SetBranchExpanded(TTreeNode* top, bool expanded);
+  // Calls visit(node) on top and each node of its subtree that has
+  // children, in pre-order, until visit returns false.
+  // The walk keeps the place in the current sibling list at hand, so that
+  // it reads each node once and climbs only where a list ends.
+  template <class F>
+  static void ForEachParentInBranch(TTreeNode* top, F&& visit);
+  // The walks of a branch change, with or without the per-node calls.
+  template <bool kNodeCalls>
+  void ExpandBranch(TTreeNode* top);
+  template <bool kNodeCalls>
+  void CollapseBranch(TTreeNode* top);
 
   // The visible-row counts. A node's m_visibleRows is 1 plus, while it shows
   // its children, their rows. A parent with a wide children array also keeps
@@ -267,8 +283,6 @@ class TTreeNodes {
   // node's rows changed by delta (modulo 2^32): its parent and the ancestors
   // that show it follow.
   static void PassRowsUp(TTreeNode* node, std::uint32_t delta) noexcept;
-  // node's m_visibleRows recounted from its flag and its children's rows.
-  static void RecountRows(TTreeNode* node) noexcept;
   template <class F>
   void Notify(F&& call);
 

@@ -85,6 +85,9 @@ class TOutlineRowsModel : public QAbstractListModel, private TTreeObserver {
   void ExpandedChanged(TTreeNode* node) override;
   void BranchAboutToChange(TTreeNode* top) override;
   void BranchChanged(TTreeNode* top) override;
+  // A branch's rows are rebuilt at its end: the calls of its nodes would
+  // change nothing.
+  bool FollowsBranchNodes() const override { return false; }
   void SelectionChanged(TTreeNode* previous, TTreeNode* current) override;
   void AboutToBeCleared() override;
   void Cleared() override;

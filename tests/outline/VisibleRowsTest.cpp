@@ -6,6 +6,7 @@
 #include <cctype>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ constexpr auto kInsert = TNodeAttachMode::naInsert;
 // calls there are only logged.
 class RowsWatcher : public TTreeObserver {
  public:
-  explicit RowsWatcher(const TTreeNodes& outline) : m_outline(outline) {}
+  // followsBranchNodes: whether it asks for the per-node calls inside a
+  // branch change.
+  explicit RowsWatcher(const TTreeNodes& outline, bool followsBranchNodes = true)
+      : m_outline(outline), m_followsBranchNodes(followsBranchNodes) {}
   std::vector<std::string> faults;
   std::string log;  // the expanded and branch calls, as "<A" ">A" "[A" "]A"
 
@@ -65,6 +69,7 @@ class RowsWatcher : public TTreeObserver {
   void Cleared() override { Check("Cleared"); }
   void UpdateBegun() override {}
   void UpdateEnded() override {}
+  bool FollowsBranchNodes() const override { return m_followsBranchNodes; }
 
  private:
   void Check(const char* call) {
@@ -72,6 +77,7 @@ class RowsWatcher : public TTreeObserver {
     if (!mismatch.empty()) faults.push_back(std::string(call) + ": " + mismatch);
   }
   const TTreeNodes& m_outline;
+  const bool m_followsBranchNodes;
   bool m_inBranch = false;
 };
 
@@ -351,6 +357,108 @@ INSTANTIATE_TEST_SUITE_P(Calls, ExpandedCallsTest, testing::ValuesIn(kCalls),
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name;
                          });
+
+// A random outline for the branch changes: small families and wide ones
+// (whose children's rows are summed through a tree), a chain 300 deep, and
+// expanded flags here and there, on leaves too.
+std::string RandomBranches(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string shape;
+  int level = 0;
+  auto line = [&](int at, const std::string& text) {
+    shape.append(static_cast<std::size_t>(at), '\t');
+    if (random() % 3 == 0) shape += '+';
+    shape += text + "\n";
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const unsigned step = random() % 100;
+    if (i == 0 || step >= 75) {
+      level = static_cast<int>(random() % static_cast<unsigned>(level + 1));
+    } else if (step < 40) {
+      ++level;
+    }
+    line(level, "n" + std::to_string(i));
+    if (i == 300) {
+      for (int w = 0; w < 1100; ++w) {
+        line(level + 1, "w" + std::to_string(w));
+        if (w % 5 == 0) line(level + 2, "x" + std::to_string(w));
+      }
+    } else if (i == 600) {
+      for (int w = 0; w < 40; ++w) {
+        line(level + 1, "v" + std::to_string(w));
+        for (int g = 0; g < w % 7; ++g) line(level + 2, "g" + std::to_string(g));
+      }
+    } else if (i == 900) {
+      for (int d = 1; d <= 300; ++d) line(level + d, "d" + std::to_string(d));
+    }
+  }
+  return shape;
+}
+
+// Expand(true) and Collapse(true) of random nodes set the flag of every node
+// with children in the branch, and no other, and leave the rows right: the
+// same whether an observer wants the calls of each node, none does, or there
+// is no observer at all. Without them an observer hears only the branch.
+// Nodes opened one level in between show the counts that the branch
+// changes left below them.
+TEST(VisibleRowsBranchTest, BranchChangesAreTheSameWithAndWithoutTheCallsOfEachNode) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const std::string start = RandomBranches(seed);
+    TTreeNodes following, notFollowing, alone;
+    for (TTreeNodes* outline : {&following, &notFollowing, &alone}) Build(*outline, start);
+    RowsWatcher nodeCalls(following, true), branchCalls(notFollowing, false);
+    following.AddObserver(&nodeCalls);
+    notFollowing.AddObserver(&branchCalls);
+    std::mt19937 random(seed);
+    const int count = alone.GetCount();
+    // Half the changes fall on the way down to a wide family or the chain,
+    // so that those are often in sight.
+    std::vector<int> onTheWay;
+    for (const char* text : {"n300", "n600", "n900"})
+      for (TTreeNode* node = Find(alone, text); node; node = node->GetParent()) {
+        int index = 0;
+        while (alone.GetNodeFromIndex(index) != node) ++index;
+        onTheWay.push_back(index);
+      }
+    for (int step = 0; step < 120; ++step) {
+      const int index = random() % 2 == 0
+                            ? onTheWay[random() % onTheWay.size()]
+                            : static_cast<int>(random() % static_cast<unsigned>(count));
+      const unsigned kind = random() % 3;
+      const bool expand = kind != 1;
+      const bool branch = kind != 2;
+      // The flags expected: those of the branch's nodes with children set,
+      // every other one as it was.
+      std::vector<bool> flags;
+      TTreeNode* top = alone.GetNodeFromIndex(index);
+      for (TTreeNode* node = alone.GetFirstNode(); node; node = node->GetNext()) {
+        const bool changes = node == top || (branch && node->HasAsParent(top));
+        flags.push_back(changes && node->GetChildren() ? expand : node->GetExpanded());
+      }
+      branchCalls.log.clear();
+      for (TTreeNodes* outline : {&following, &notFollowing, &alone}) {
+        TTreeNode* node = outline->GetNodeFromIndex(index);
+        if (!branch)
+          node->Expand(false);
+        else if (expand)
+          node->Expand(true);
+        else
+          node->Collapse(true);
+        std::size_t i = 0;
+        for (TTreeNode* n = outline->GetFirstNode(); n; n = n->GetNext(), ++i)
+          ASSERT_EQ(n->GetExpanded(), flags[i]) << "seed " << seed << " step " << step;
+        ASSERT_EQ(Mismatch(*outline), "") << "seed " << seed << " step " << step;
+      }
+      const std::string text(top->Text());
+      const std::string branchOnly = " [" + text + " ]" + text;
+      if (branch) {
+        ASSERT_TRUE(branchCalls.log.empty() || branchCalls.log == branchOnly) << branchCalls.log;
+      }
+    }
+    EXPECT_EQ(nodeCalls.faults, std::vector<std::string>{});
+    EXPECT_EQ(branchCalls.faults, std::vector<std::string>{});
+  }
+}
 
 // An observer written before the expanded-flag and branch calls existed
 // compiles unchanged and gets the calls it knows.

@@ -124,6 +124,11 @@ class TTreeNode {
   // Position among the siblings, O(1).
   int Index() const noexcept { return static_cast<int>(m_index); }
   bool HasAsParent(const TTreeNode* ancestor) const noexcept;  // ancestor lies above this node
+  // For a visible node, the node on the next visible row: its first child
+  // while it shows its children, else the next sibling of the nearest of
+  // itself and its ancestors that has one; none after the last row. O(1) a
+  // row over a walk of many rows (a single step may climb the depth).
+  TTreeNode* GetNextVisible() const noexcept;
   // The rows the node and its subtree take in the list of visible rows while
   // the node itself is visible: itself, and the rows of its children when it
   // shows them (is expanded and has children). O(1).
@@ -296,6 +301,15 @@ inline TTreeNode* TTreeNode::getPrevSibling() const noexcept {
 
 inline TTreeNode* TTreeNode::getNextSibling() const noexcept {
   return m_index + 1 < m_parent->m_childCount ? m_parent->m_children[m_index + 1] : nullptr;
+}
+
+inline TTreeNode* TTreeNode::GetNextVisible() const noexcept {
+  if (ShowsChildren()) return m_children[0];
+  // Up to the hidden root, whose own parent is none.
+  for (const TTreeNode* node = this; node->m_parent; node = node->m_parent)
+    if (node->m_index + 1 < node->m_parent->m_childCount)
+      return node->m_parent->m_children[node->m_index + 1];
+  return nullptr;
 }
 
 inline TTreeNode* TTreeNode::GetItem(int index) const {

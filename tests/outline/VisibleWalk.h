@@ -42,7 +42,7 @@ inline std::string Texts(const TTreeNodes& outline) {
   return texts;
 }
 
-// Empty when VisibleCount, GetVisibleNode, VisibleRowOf and VisibleRows
+// Empty when VisibleCount, GetVisibleNode, GetNextVisible, VisibleRowOf and VisibleRows
 // agree with the walk for every row and every node; else the first thing
 // that does not.
 inline std::string Mismatch(const TTreeNodes& outline) {
@@ -56,6 +56,9 @@ inline std::string Mismatch(const TTreeNodes& outline) {
     rowOf[rows[static_cast<std::size_t>(row)]] = row;
     if (outline.GetVisibleNode(row) != rows[static_cast<std::size_t>(row)])
       return "GetVisibleNode(" + std::to_string(row) + ")";
+    TTreeNode* next = row + 1 < count ? rows[static_cast<std::size_t>(row) + 1] : nullptr;
+    if (rows[static_cast<std::size_t>(row)]->GetNextVisible() != next)
+      return "GetNextVisible() of row " + std::to_string(row);
   }
   for (int outside : {-1, count, count + 1})
     if (outline.GetVisibleNode(outside) != nullptr)

@@ -106,6 +106,9 @@ class TTreeNode {
   TTreeNode& operator=(const TTreeNode&) = delete;
 
   std::string_view Text() const noexcept { return {m_text, m_textLength}; }
+  // The text's first byte, 0 for an empty text: kept in the node, so that a
+  // search over many rows reads no text storage for most of them.
+  unsigned char FirstByte() const noexcept { return m_firstByte; }
   void SetText(std::string_view text);
 
   // The outline the node belongs to, found through its ancestors: O(level).
@@ -124,11 +127,6 @@ class TTreeNode {
   // Position among the siblings, O(1).
   int Index() const noexcept { return static_cast<int>(m_index); }
   bool HasAsParent(const TTreeNode* ancestor) const noexcept;  // ancestor lies above this node
-  // For a visible node, the node on the next visible row: its first child
-  // while it shows its children, else the next sibling of the nearest of
-  // itself and its ancestors that has one; none after the last row. O(1) a
-  // row over a walk of many rows (a single step may climb the depth).
-  TTreeNode* GetNextVisible() const noexcept;
   // The rows the node and its subtree take in the list of visible rows while
   // the node itself is visible: itself, and the rows of its children when it
   // shows them (is expanded and has children). O(1).
@@ -173,7 +171,8 @@ class TTreeNode {
   std::int16_t m_selectedIndex = 0;
   std::uint8_t m_capacityClass = 0;  // 0 for no children array, else log2 of its size plus 1
   bool m_expanded = false;
-  bool m_selected = false;  // the outline's selection is this node
+  bool m_selected = false;       // the outline's selection is this node
+  std::uint8_t m_firstByte = 0;  // FirstByte(), in what was the node's padding
 };
 
 // --- The outline ------------------------------------------------------------
@@ -212,6 +211,14 @@ class TTreeNodes {
   // The node's row, or -1 when an ancestor of it is collapsed or node is
   // null. O(depth · log(siblings)).
   int VisibleRowOf(const TTreeNode* node) const noexcept;
+  // The first node, in row order from the visible node from on and round
+  // from the last row to the first, for which match(node) is true; none
+  // when it is true for no row's node (or from is null). Each row's node
+  // is asked once, from itself on. The walk goes along the child lists, so
+  // that the next sibling is found without reading the node before it:
+  // O(rows), at memory speed rather than one pointer after another.
+  template <class Match>
+  TTreeNode* FindVisible(TTreeNode* from, Match&& match) const;
 
   void AddObserver(TTreeObserver* observer);
   void RemoveObserver(TTreeObserver* observer);
@@ -303,15 +310,6 @@ inline TTreeNode* TTreeNode::getNextSibling() const noexcept {
   return m_index + 1 < m_parent->m_childCount ? m_parent->m_children[m_index + 1] : nullptr;
 }
 
-inline TTreeNode* TTreeNode::GetNextVisible() const noexcept {
-  if (ShowsChildren()) return m_children[0];
-  // Up to the hidden root, whose own parent is none.
-  for (const TTreeNode* node = this; node->m_parent; node = node->m_parent)
-    if (node->m_index + 1 < node->m_parent->m_childCount)
-      return node->m_parent->m_children[node->m_index + 1];
-  return nullptr;
-}
-
 inline TTreeNode* TTreeNode::GetItem(int index) const {
   if (index < 0 || static_cast<std::uint32_t>(index) >= m_childCount)
     throw std::out_of_range("TTreeNode::GetItem");
@@ -322,3 +320,32 @@ inline TTreeNode* TTreeNode::GetItem(int index) const {
 inline int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_root->m_childCount); }
 
 inline TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }
+
+template <class Match>
+TTreeNode* TTreeNodes::FindVisible(TTreeNode* from, Match&& match) const {
+  if (from == nullptr) return nullptr;
+  TTreeNode* parent = from->m_parent;  // the hidden root for a root
+  std::uint32_t index = from->m_index;
+  bool wrapped = false;  // gone round from the last row to the first
+  for (;;) {
+    while (index < parent->m_childCount) {
+      TTreeNode* node = parent->m_children[index];
+      if (wrapped && node == from) return nullptr;
+      if (match(static_cast<const TTreeNode*>(node))) return node;
+      if (node->ShowsChildren()) {
+        parent = node;
+        index = 0;
+      } else {
+        ++index;
+      }
+    }
+    if (parent == m_root) {
+      if (wrapped) return nullptr;
+      wrapped = true;
+      index = 0;
+    } else {
+      index = parent->m_index + 1;
+      parent = parent->m_parent;
+    }
+  }
+}

@@ -85,16 +85,19 @@ class TLabelPattern {
 
   bool MatchesNothing() const noexcept { return m_nothing; }
 
-  bool Matches(std::string_view bytes) const {
+  bool Matches(const TTreeNode* node) const {
     if (m_byBytes) {
-      std::string_view head = bytes;
+      // Most rows are told apart by the first byte, which the node holds.
+      const unsigned char first = node->FirstByte();
+      const bool mark = first == 0xEF && m_encoding == TTextEncoding::Utf8;
+      if (!m_first[first] && !mark) return false;
+      std::string_view head = node->Text();
       // The UTF-8 decoder drops a byte-order mark at the very start.
-      if (m_encoding == TTextEncoding::Utf8 && head.starts_with("\xEF\xBB\xBF"))
-        head.remove_prefix(3);
+      if (mark && head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
       if (head.empty() || !m_first[static_cast<unsigned char>(head.front())]) return false;
       if (!BeginsWithForms(head)) return false;
     }
-    return DecodeLabel(bytes, m_encoding).startsWith(m_text, Qt::CaseInsensitive);
+    return DecodeLabel(node->Text(), m_encoding).startsWith(m_text, Qt::CaseInsensitive);
   }
 
  private:
@@ -126,9 +129,5 @@ TTreeNode* FindLabel(const TTreeNodes& nodes, TTreeNode* from, const QString& te
   if (from == nullptr) return nullptr;
   const TLabelPattern pattern(text, encoding);
   if (pattern.MatchesNothing()) return nullptr;
-  for (TTreeNode* node = from; node; node = node->GetNextVisible())
-    if (pattern.Matches(node->Text())) return node;
-  for (TTreeNode* node = nodes.GetFirstNode(); node && node != from; node = node->GetNextVisible())
-    if (pattern.Matches(node->Text())) return node;
-  return nullptr;
+  return nodes.FindVisible(from, [&](const TTreeNode* node) { return pattern.Matches(node); });
 }

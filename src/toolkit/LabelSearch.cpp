@@ -50,9 +50,9 @@ std::vector<char16_t> CaseVariants(char16_t c) {
 // encodings decode a character's own bytes to it, and nothing but those
 // bytes (an invalid UTF-8 sequence becomes U+FFFD; a byte-order mark at the
 // start of UTF-8 becomes nothing), so a label whose bytes do not begin so
-// cannot match; one whose bytes do is decoded and compared
-// as Qt compares, which settles every case the bytes leave open (the
-// ellipsis of a long label, characters beyond the ones checked).
+// cannot match; one whose bytes do is decoded and compared as Qt compares,
+// which settles every case the bytes leave open (the ellipsis of a long
+// label, characters beyond the ones checked).
 class TLabelPattern {
  public:
   TLabelPattern(const QString& text, TTextEncoding encoding) : m_text(text), m_encoding(encoding) {

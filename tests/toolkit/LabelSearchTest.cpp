@@ -9,7 +9,6 @@
 #include <random>
 
 #include "TreeViewTestSupport.h"
-#include "toolkit/LabelSearch.h"
 #include "toolkit/TreeView.h"
 
 namespace {

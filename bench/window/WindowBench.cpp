@@ -188,6 +188,7 @@ const TKey kOpen{XK_o, Qt::Key_O, true};
 const TKey kSave{XK_s, Qt::Key_S, true};
 const TKey kDelete{XK_Delete, Qt::Key_Delete, true};
 const TKey kSelectAll{XK_a, Qt::Key_A, true};
+const TKey kPeriod{XK_period, Qt::Key_Period};
 
 struct TSample {
   double keyMs = 0, paintMs = 0, idleMs = 0;
@@ -904,6 +905,80 @@ void BM_EndHome(benchmark::State& state, int size) {
   Report(state, "home", size, home);
 }
 
+// Type-ahead with every node open, the root selected: a key whose
+// character starts no label (the period: the generated labels start with
+// letters and digits), searched through every row; and the same key when
+// only the last row's label starts with it. Each key starts a new search
+// (the input interval is set to nothing while this runs). Against the same
+// key at 10,000 nodes, and against Qt's own keyboardSearch called in the
+// same run (timed alone, without the key's way and the paint; our search
+// called the same way beside it).
+void BM_TypeAhead(benchmark::State& state, int size) {
+  NoteAccessibility(state);
+  LoadOutline(size);
+  const int interval = GuiValue<int>([] {
+    const int old = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(0);
+    Root()->Expand(true);
+    return old;
+  });
+  auto timed = [](const std::function<void()>& search) {
+    return GuiValue<double>([&] {
+      const std::int64_t start = Now();
+      search();
+      return Ms(start, Now());
+    });
+  };
+  TFigure none, far;
+  std::vector<double> qtNone, oursNone;
+  for (auto _ : state) {
+    TTreeNode* last = nullptr;
+    std::string lastText;
+    Gui([&] {
+      last = Items().GetVisibleNode(Items().VisibleCount() - 1);
+      lastText = last->Text();
+      Root()->SetSelected(true);
+      View()->scrollToTop();
+    });
+    Settle();
+    const auto nothing = Press(kPeriod, false);  // nothing to paint
+    if (!nothing)
+      return Fail(state, "type-ahead: no paint and idle after a key that matches nothing");
+    if (GuiValue<TTreeNode*>([] { return View()->GetSelection(); }) != Root())
+      return Fail(state, "type-ahead: a key that matches nothing moved the selection");
+    qtNone.push_back(timed([] { View()->QAbstractItemView::keyboardSearch(QStringLiteral(".")); }));
+    oursNone.push_back(timed([] { View()->keyboardSearch(QStringLiteral(".")); }));
+    Gui([&] { last->SetText(". the last row"); });
+    Settle();
+    const auto found = Press(kPeriod, true);
+    const bool selected = GuiValue<bool>([&] {
+      const bool ok = View()->GetSelection() == last;
+      last->SetText(lastText);
+      Root()->SetSelected(true);
+      View()->scrollToTop();
+      return ok;
+    });
+    if (!found)
+      return Fail(state, "type-ahead: no paint and idle after a key that matches far away");
+    if (!selected) return Fail(state, "type-ahead: the key did not select the last row");
+    none.Add(*nothing);
+    far.Add(*found);
+    state.SetIterationTime(nothing->idleMs / 1000);
+  }
+  Gui([&] {
+    QApplication::setKeyboardInputInterval(interval);
+    Root()->Collapse(true);
+    Root()->Expand(g_fullyExpanded);
+  });
+  state.counters["rows"] = size;
+  Report(state, "typeahead_none", size, none);
+  Report(state, "typeahead_far", size, far);
+  // The searches alone, ours and Qt's, with no key, paint or idle around them.
+  TFigure alone;
+  for (const double ms : oursNone) alone.Add({ms, ms, ms});
+  Report(state, "typeahead_none_call", size, alone, "Qt's search", Median(qtNone));
+}
+
 // A file of one 200 MB line: Open (against the reader alone), then F11,
 // F12, Up, Home and End on the outline it gives.
 void BM_LongLine(benchmark::State& state, const std::string& kind) {
@@ -1149,6 +1224,7 @@ void RegisterAll(bool longLines) {
       {"LevelDown", BM_LevelDown},
       {"ExpandCollapseFully", BM_ExpandCollapseFully},
       {"EndHome", BM_EndHome},
+      {"TypeAhead", BM_TypeAhead},
       {"Memory", BM_Memory},
   };
   // Every command at 10,000 nodes first: the baselines of the larger sizes.
@@ -1158,6 +1234,12 @@ void RegisterAll(bool longLines) {
         Register(std::string(name) + "/" + std::to_string(size),
                  [run = run, size](benchmark::State& state) { run(state, size); });
   if (qEnvironmentVariableIntValue("KARMOLA_BENCH_10M") == 1) RegisterTenMillion();
+  // Type-ahead at 10,000,000 nodes only when the filter names the size
+  // (--benchmark_filter='TypeAhead/(10000|10000000)/'): the outline takes a
+  // while to write and read.
+  if (benchmark::GetBenchmarkFilter().find("10000000") != std::string::npos)
+    Register("TypeAhead/10000000",
+             [](benchmark::State& state) { BM_TypeAhead(state, 10'000'000); });
   if (!longLines) return;
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,

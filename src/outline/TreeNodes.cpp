@@ -87,6 +87,7 @@ void TTreeNode::SetText(std::string_view text) {
     m_text = owner.CopyText(text);
   }
   m_textLength = static_cast<std::uint32_t>(text.size());
+  m_firstByte = text.empty() ? 0 : static_cast<unsigned char>(text.front());
   owner.Notify([this](TTreeObserver* o) { o->TextChanged(this); });
 }
 
@@ -466,6 +467,7 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
   TTreeNode* node = new (slot) TTreeNode();
   node->m_text = ownText;
   node->m_textLength = static_cast<std::uint32_t>(text.size());
+  node->m_firstByte = text.empty() ? 0 : static_cast<unsigned char>(text.front());
 
   TTreeNode* publicParent = PublicParent(parent);
   const int index = static_cast<int>(parent->m_childCount);

@@ -110,6 +110,9 @@ class TTreeNode {
   TTreeNode& operator=(const TTreeNode&) = delete;
 
   std::string_view Text() const noexcept { return {m_text, m_textLength}; }
+  // The text's first byte, 0 for an empty text: kept in the node, so that a
+  // search over many rows reads no text storage for most of them.
+  unsigned char FirstByte() const noexcept { return m_firstByte; }
   void SetText(std::string_view text);
 
   // The outline the node belongs to, found through its ancestors: O(level).
@@ -172,7 +175,8 @@ class TTreeNode {
   std::int16_t m_selectedIndex = 0;
   std::uint8_t m_capacityClass = 0;  // 0 for no children array, else log2 of its size plus 1
   bool m_expanded = false;
-  bool m_selected = false;  // the outline's selection is this node
+  bool m_selected = false;       // the outline's selection is this node
+  std::uint8_t m_firstByte = 0;  // FirstByte(), in what was the node's padding
 };
 
 // --- The outline ------------------------------------------------------------
@@ -211,6 +215,14 @@ class TTreeNodes {
   // The node's row, or -1 when an ancestor of it is collapsed or node is
   // null. O(depth · log(siblings)).
   int VisibleRowOf(const TTreeNode* node) const noexcept;
+  // The first node, in row order from the visible node from on and round
+  // from the last row to the first, for which match(node) is true; none
+  // when it is true for no row's node (or from is null). Each row's node
+  // is asked once, from itself on. The walk goes along the child lists, so
+  // that the next sibling is found without reading the node before it:
+  // O(rows), at memory speed rather than one pointer after another.
+  template <class Match>
+  TTreeNode* FindVisible(TTreeNode* from, Match&& match) const;
 
   void AddObserver(TTreeObserver* observer);
   void RemoveObserver(TTreeObserver* observer);
@@ -322,3 +334,32 @@ inline TTreeNode* TTreeNode::GetItem(int index) const {
 inline int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_root->m_childCount); }
 
 inline TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }
+
+template <class Match>
+TTreeNode* TTreeNodes::FindVisible(TTreeNode* from, Match&& match) const {
+  if (from == nullptr) return nullptr;
+  TTreeNode* parent = from->m_parent;  // the hidden root for a root
+  std::uint32_t index = from->m_index;
+  bool wrapped = false;  // gone round from the last row to the first
+  for (;;) {
+    while (index < parent->m_childCount) {
+      TTreeNode* node = parent->m_children[index];
+      if (wrapped && node == from) return nullptr;
+      if (match(static_cast<const TTreeNode*>(node))) return node;
+      if (node->ShowsChildren()) {
+        parent = node;
+        index = 0;
+      } else {
+        ++index;
+      }
+    }
+    if (parent == m_root) {
+      if (wrapped) return nullptr;
+      wrapped = true;
+      index = 0;
+    } else {
+      index = parent->m_index + 1;
+      parent = parent->m_parent;
+    }
+  }
+}

@@ -1,6 +1,7 @@
 #include "toolkit/TreeView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include "outline/OutlineFile.h"
+#include "toolkit/LabelSearch.h"
 #include "toolkit/OutlineRows.h"
 #include "toolkit/TreeViewAccessible.h"
 #include "toolkit/TreeViewDelegate.h"
@@ -84,6 +86,9 @@ struct TTreeView::Private {
   mutable int labelWidth = 0;
   mutable bool layoutPending = true;
   QTimer layoutTimer;
+  // Type-ahead: the text typed so far and the time of its last key.
+  QString keyboardInput;
+  QElapsedTimer keyboardInputTime;
 };
 
 TTreeView::TTreeView(QWidget* parent) : QAbstractItemView(parent), d(std::make_unique<Private>()) {
@@ -775,6 +780,34 @@ void TTreeView::keyPressEvent(QKeyEvent* event) {
     }
   }
   QAbstractItemView::keyPressEvent(event);
+}
+
+void TTreeView::keyboardSearch(const QString& search) {
+  if (d->model->rowCount() == 0) return;
+  const QModelIndex current = currentIndex();
+  int row = current.isValid() ? current.row() : 0;
+  bool skipRow = false;
+  const bool timed = d->keyboardInputTime.isValid();
+  qint64 elapsed = 0;
+  if (timed)
+    elapsed = d->keyboardInputTime.restart();
+  else
+    d->keyboardInputTime.start();
+  if (search.isEmpty() || !timed || elapsed > QApplication::keyboardInputInterval()) {
+    d->keyboardInput = search;
+    skipRow = current.isValid();  // a new search starts below the current row
+  } else {
+    d->keyboardInput += search;
+  }
+  // The same key again and again ("aaa") searches from below the current
+  // row, for the whole text typed.
+  if (d->keyboardInput.size() > 1 &&
+      d->keyboardInput.count(d->keyboardInput.back()) == d->keyboardInput.size())
+    skipRow = true;
+  if (skipRow) row = row < d->model->rowCount() - 1 ? row + 1 : 0;
+  TTreeNode* from = NodeAt(d->model->index(row));
+  if (TTreeNode* found = FindLabel(d->nodes, from, d->keyboardInput, Encoding()))
+    setCurrentIndex(IndexOf(found));
 }
 
 void TTreeView::focusInEvent(QFocusEvent* event) {

@@ -119,6 +119,12 @@ class TTreeView : public QAbstractItemView {
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
+  // Type-ahead: Qt's own search, key for key (the typed text gathered while
+  // the keys come within QApplication::keyboardInputInterval, a new text or
+  // a repeated key searched from the row below the current one, round to
+  // the top, case ignored), but over the outline's bytes instead of every
+  // row's decoded label (FindLabel).
+  void keyboardSearch(const QString& search) override;
 
  signals:
   void EditingStarted();

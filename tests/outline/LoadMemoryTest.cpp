@@ -282,6 +282,7 @@ TEST(LoadMemoryTest, TextsMovedOutOfTheFileStayTheNodesOwn) {
       int i = 0;
       for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext(), ++i) {
         const std::string text(node->Text());
+        EXPECT_EQ(node->FirstByte(), text.empty() ? 0 : static_cast<unsigned char>(text[0]));
         const std::string now = i % 3 == 0   ? text.substr(0, text.size() / 2)
                                 : i % 3 == 1 ? text + "+" + text
                                              : text;

@@ -149,7 +149,7 @@ TEST(TreeNodesTest, DeleteHandsTheSelectionOn) {
       {"*A\n", "A", ""},
       {"+A\n\t+B\n\t\t*C\n\tD\n", "B", "+A\n\t*D\n"},
       {"+A\n\t*B\n\t\tB1\n\tC\n", "B", "+A\n\t*C\n"},
-      {"A\n*B\nC\n", "A", "*B\nC\n"},  // the selection elsewhere stays
+      {"A\n*B\nC\n", "A", "*B\nC\n"},         // the selection elsewhere stays
       {"A\n\t*B\n\tC\n", "B", "+A\n\t*C\n"},  // shown, under a collapsed parent
   };
   for (const TCase& c : cases) {
@@ -255,15 +255,20 @@ TEST(TreeNodesTest, TextsAreBytesKeptExactly) {
   const std::string bytes("\x00\xff\xcf\xf0 %s %d\t", 11);
   TTreeNode* node = outline.AddChild(nullptr, bytes);
   EXPECT_EQ(node->Text(), bytes);
+  EXPECT_EQ(node->FirstByte(), 0x00);
   TTreeNode* other = outline.AddChild(nullptr, "other");
-  node->SetText("short");
-  EXPECT_EQ(node->Text(), "short");
+  EXPECT_EQ(other->FirstByte(), 'o');
+  node->SetText("\xffshort");
+  EXPECT_EQ(node->Text(), "\xffshort");
+  EXPECT_EQ(node->FirstByte(), 0xff);
   node->SetText(std::string(5000, 'x'));
   EXPECT_EQ(node->Text(), std::string(5000, 'x'));
+  EXPECT_EQ(node->FirstByte(), 'x');
   node->SetText(node->Text().substr(1, 3));  // a part of its own text
   EXPECT_EQ(node->Text(), "xxx");
   node->SetText("");
   EXPECT_EQ(node->Text(), "");
+  EXPECT_EQ(node->FirstByte(), 0);
   EXPECT_EQ(other->Text(), "other");
   node->SetImageIndex(7);
   node->SetSelectedIndex(3);

@@ -42,7 +42,7 @@ inline std::string Texts(const TTreeNodes& outline) {
   return texts;
 }
 
-// Empty when VisibleCount, GetVisibleNode, VisibleRowOf and VisibleRows
+// Empty when VisibleCount, GetVisibleNode, FindVisible, VisibleRowOf and VisibleRows
 // agree with the walk for every row and every node; else the first thing
 // that does not.
 inline std::string Mismatch(const TTreeNodes& outline) {
@@ -57,6 +57,27 @@ inline std::string Mismatch(const TTreeNodes& outline) {
     if (outline.GetVisibleNode(row) != rows[static_cast<std::size_t>(row)])
       return "GetVisibleNode(" + std::to_string(row) + ")";
   }
+  // FindVisible from the first, a middle and the last row: every row once,
+  // in row order from there and round.
+  for (int start : {0, count / 2, count - 1}) {
+    if (start >= count) break;  // no rows
+    std::vector<const TTreeNode*> asked;
+    TTreeNode* from = rows[static_cast<std::size_t>(start)];
+    if (outline.FindVisible(from, [&](const TTreeNode* node) {
+          asked.push_back(node);
+          return false;
+        }) != nullptr)
+      return "FindVisible found a node that matched nothing";
+    for (int i = 0; i < count; ++i)
+      if (asked.size() != rows.size() ||
+          asked[static_cast<std::size_t>(i)] != rows[static_cast<std::size_t>((start + i) % count)])
+        return "FindVisible from row " + std::to_string(start) + " went another way";
+    TTreeNode* before = rows[static_cast<std::size_t>((start + count - 1) % count)];
+    if (outline.FindVisible(from, [&](const TTreeNode* node) { return node == before; }) != before)
+      return "FindVisible from row " + std::to_string(start) + " missed the row before it";
+  }
+  if (outline.FindVisible(nullptr, [](const TTreeNode*) { return true; }) != nullptr)
+    return "FindVisible(nullptr)";
   for (int outside : {-1, count, count + 1})
     if (outline.GetVisibleNode(outside) != nullptr)
       return "GetVisibleNode(" + std::to_string(outside) + ") outside the rows";
@@ -64,6 +85,9 @@ inline std::string Mismatch(const TTreeNodes& outline) {
   for (TTreeNode* node = outline.GetFirstNode(); node; node = node->GetNext()) {
     auto found = rowOf.find(node);
     const int row = found == rowOf.end() ? -1 : found->second;
+    if (node->FirstByte() !=
+        (node->Text().empty() ? 0 : static_cast<unsigned char>(node->Text()[0])))
+      return "FirstByte(" + std::string(node->Text()) + ")";
     if (outline.VisibleRowOf(node) != row)
       return "VisibleRowOf(" + std::string(node->Text()) + ") " +
              std::to_string(outline.VisibleRowOf(node)) + ", walk " + std::to_string(row);

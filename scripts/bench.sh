@@ -6,8 +6,22 @@
 # offscreen. Extra arguments go to every benchmark program; without any,
 # bench_window's files of one 200 MB line are also opened, each kind in a
 # process of its own, so that one that crashes leaves the others.
+#
+# --large (anywhere among the arguments; not passed on) adds the outline
+# of 10,000,000 nodes to bench_window's sizes (KARMOLA_BENCH_LARGE=1):
+# its file alone is 320 MB, and Save writes it twice more, so the scratch
+# folder needs a few GB free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+args=()
+for arg in "$@"; do
+  if [[ "$arg" == --large ]]; then
+    export KARMOLA_BENCH_LARGE=1
+  else
+    args+=("$arg")
+  fi
+done
+set -- "${args[@]+"${args[@]}"}"
 ./scripts/install-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
 cmake --build build-bench -j "$(nproc)"
@@ -25,6 +39,13 @@ cleanup() {
 }
 trap cleanup EXIT
 export TMPDIR="$scratch"
+if [[ "${KARMOLA_BENCH_LARGE:-}" == 1 ]]; then
+  free_kb=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
+  if ((free_kb < 3 * 1024 * 1024)); then
+    echo "--large needs 3 GB free in $scratch; $((free_kb / 1024)) MB are" >&2
+    exit 1
+  fi
+fi
 
 window=build-bench/bench/bench_window
 for b in build-bench/bench/bench_*; do

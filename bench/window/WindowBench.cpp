@@ -4,19 +4,24 @@
 //   key:   the key press has reached the program (its first event for it),
 //   paint: the tree's last paint after it,
 //   idle:  the event loop has gone to sleep with nothing left to do (it
-//          stays asleep for 50 ms), the tree painted.
-// Every run checks the command's effect, so a lost key fails the benchmark
-// instead of being timed.
+//          stays asleep for 50 ms), the tree painted;
+// and beside it the stall: the longest the GUI thread went without serving
+// a timer of 1 ms from the key until idle (a command that keeps the window
+// painted and answering while it works has a small stall, one that blocks
+// it has a stall as long as itself). Every run checks the command's
+// effect, so a lost key fails the benchmark instead of being timed.
 //
-// Outlines of 10,000, 100,000 and 1,000,000 nodes under one root. Open and
-// Save have their own baselines in the same iterations (the outline reader
-// alone; one write of the saved bytes with fsync); the other commands at
-// 100,000 and 1,000,000 nodes are compared with the same command at 10,000
-// nodes in the same run. The files of one 200 MB line are opened only when
-// asked for: --benchmark_filter=LongLine (or LongLine/words and so on).
-// With KARMOLA_BENCH_10M=1, Expand fully, Collapse fully and the deletion
-// of a 1M-node branch also run at 10,000,000 nodes, compared with a plain
-// walk over the same nodes in the same run (--benchmark_filter=10000000).
+// Outlines of 10,000, 100,000 and 1,000,000 nodes under one root, and of
+// 10,000,000 with --large (or KARMOLA_BENCH_LARGE=1). Open and Save have
+// their own baselines in the same iterations (the outline reader alone; one
+// write of the saved bytes with fsync); the other commands at the larger
+// sizes are compared with the same command at 10,000 nodes in the same run,
+// and at 10,000,000 Expand fully, Collapse fully and the deletion of a
+// 1M-node branch also with a plain walk over the same nodes. Memory per
+// node is measured in a process of its own for each size (this program
+// started again with --outline-memory). The files of one 200 MB line are
+// opened only when asked for: --benchmark_filter=LongLine (or
+// LongLine/words and so on).
 //
 // Needs an X server with a window manager and QT_QPA_PLATFORM=xcb;
 // scripts/bench.sh starts both.
@@ -36,10 +41,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -81,6 +89,17 @@ constexpr double kCommandTimeoutS = 120;
 constexpr auto kWindowTimeout = 300s;  // the GUI thread not answering at all
 constexpr int kRuns = 7;
 constexpr int kSizes[] = {10'000, 100'000, 1'000'000};
+constexpr int kLargeSize = 10'000'000;
+// --large or KARMOLA_BENCH_LARGE=1: the cases registered per size also run
+// at kLargeSize, after all the others.
+bool g_large = qEnvironmentVariableIntValue("KARMOLA_BENCH_LARGE") == 1;
+
+// The sizes every case registered per size runs at, smallest first.
+std::vector<int> Sizes() {
+  std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+  if (g_large) sizes.push_back(kLargeSize);
+  return sizes;
+}
 
 // --- What the GUI thread sees of a command in flight -------------------------
 
@@ -95,13 +114,61 @@ struct TProbe {
 };
 TProbe g_probe;
 
+// The stall: the longest the GUI thread went without serving a timer of
+// 1 ms while a watch is on. The timer lives in the GUI thread and runs only
+// during a watch; its events are not counted as the program's by the idle
+// test below.
+struct TStallWatch {
+  std::atomic<bool> on{false};
+  std::atomic<std::int64_t> last{0};   // the last timeout served, or the start
+  std::atomic<std::int64_t> worst{0};  // the longest gap so far, ns
+  QTimer* timer = nullptr;             // created before the benchmarks start
+};
+TStallWatch g_stall;
+
+// GUI thread, on each timeout.
+void OnStallTick() {
+  if (!g_stall.on.load()) {
+    g_stall.timer->stop();
+    return;
+  }
+  const std::int64_t now = Now();
+  const std::int64_t gap = now - g_stall.last.exchange(now);
+  if (gap > g_stall.worst.load()) g_stall.worst.store(gap);
+}
+
+void CreateStallTimer(QObject* parent) {
+  g_stall.timer = new QTimer(parent);
+  g_stall.timer->setTimerType(Qt::PreciseTimer);
+  g_stall.timer->setInterval(1);
+  QObject::connect(g_stall.timer, &QTimer::timeout, &OnStallTick);
+}
+
+// From the benchmark thread: starts a watch; the time until the GUI thread
+// serves the first timeout counts as a gap too.
+void StartStallWatch() {
+  g_stall.worst.store(0);
+  g_stall.last.store(Now());
+  g_stall.on.store(true);
+  QMetaObject::invokeMethod(
+      g_stall.timer, [] { g_stall.timer->start(); }, Qt::QueuedConnection);
+}
+
+// Ends the watch: its longest gap in ms, the one still open included.
+double StopStallWatch() {
+  g_stall.on.store(false);
+  const std::int64_t open = Now() - g_stall.last.load();
+  return static_cast<double>(std::max(g_stall.worst.load(), open)) / 1e6;
+}
+
 // The program's application object, watching every event it delivers.
 class TBenchApplication : public TApplicationObject {
  public:
   using TApplicationObject::TApplicationObject;
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (!g_probe.armed.load()) return TApplicationObject::notify(receiver, event);
+    if (!g_probe.armed.load() || receiver == g_stall.timer)
+      return TApplicationObject::notify(receiver, event);
     g_probe.idleAt.store(0);  // anything delivered: not idle
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
@@ -192,10 +259,12 @@ const TKey kPeriod{XK_period, Qt::Key_Period};
 
 struct TSample {
   double keyMs = 0, paintMs = 0, idleMs = 0;
+  double stallMs = 0;  // the longest gap in the 1 ms timer from the key to idle
 };
 
 // Sends key and waits until the program is idle after it (and, with
-// needPaint, after the tree's paint); nothing on a timeout.
+// needPaint, after the tree's paint); nothing on a timeout. The stall is
+// watched over the whole wait.
 std::optional<TSample> Press(const TKey& key, bool needPaint, double timeoutS = kCommandTimeoutS) {
   g_probe.keyAt.store(0);
   g_probe.paintAt.store(0);
@@ -203,6 +272,7 @@ std::optional<TSample> Press(const TKey& key, bool needPaint, double timeoutS = 
   g_probe.key.store(key.qtKey);
   g_probe.needPaint.store(needPaint);
   g_probe.armed.store(true);
+  StartStallWatch();
   const std::int64_t start = Now();
   g_keyboard->Tap(key.keysym, key.control, key.shift);
   for (;;) {
@@ -211,12 +281,14 @@ std::optional<TSample> Press(const TKey& key, bool needPaint, double timeoutS = 
     const std::int64_t now = Now();
     if (idle != 0 && now - idle >= kQuietNs) break;
     if (Ms(start, now) > timeoutS * 1000) {
+      StopStallWatch();
       g_probe.armed.store(false);
       return std::nullopt;
     }
   }
-  g_probe.armed.store(false);
   TSample sample;
+  sample.stallMs = StopStallWatch();
+  g_probe.armed.store(false);
   sample.keyMs = Ms(start, g_probe.keyAt.load());
   sample.paintMs = g_probe.paintAt.load() ? Ms(start, g_probe.paintAt.load()) : 0;
   sample.idleMs = Ms(start, g_probe.idleAt.load());
@@ -297,9 +369,6 @@ double ResidentBytes() {
   return 0;
 }
 
-// The resident memory of the program with its window up and no outline.
-double g_emptyWindowBytes = 0;
-
 void StartWindow() {
   g_keyboard = std::make_unique<TXKeyboard>();
   g_keyboard->MovePointer(1020, 760);  // away from the window, as after a start from a menu
@@ -313,23 +382,24 @@ void StartWindow() {
   WaitActive([] { return g_window; }, "the main window");
   Gui([] { View()->setFocus(); });
   Settle();
-  g_emptyWindowBytes = ResidentBytes();
 }
 
 // --- Figures ------------------------------------------------------------------
 
 struct TFigure {
-  std::vector<double> key, paint, idle;
+  std::vector<double> key, paint, idle, stall;
   void Add(const TSample& s) {
     key.push_back(s.keyMs);
     paint.push_back(s.paintMs);
     idle.push_back(s.idleMs);
+    stall.push_back(s.stallMs);
   }
 };
 
 struct TResult {
   std::string name;
   double ms;
+  double stallMs;  // median
   std::string baseline;
   double baselineMs;
 };
@@ -345,6 +415,10 @@ void Report(benchmark::State& state, const std::string& what, int size, const TF
   state.counters[what + "_ms"] = idle;
   state.counters[what + "_key_ms"] = Median(f.key);
   state.counters[what + "_paint_ms"] = Median(f.paint);
+  const double stall = Median(f.stall);
+  state.counters[what + "_stall_ms"] = stall;
+  state.counters[what + "_stall_max_ms"] =
+      f.stall.empty() ? 0 : *std::max_element(f.stall.begin(), f.stall.end());
   std::string base = baselineName;
   if (baselineMs < 0) {
     if (size == kSizes[0]) g_at10k[what] = idle;
@@ -358,7 +432,7 @@ void Report(benchmark::State& state, const std::string& what, int size, const TF
     state.counters[what + "_baseline_ms"] = baselineMs;
     state.counters[what + "_ratio"] = baselineMs > 0 ? idle / baselineMs : 0;
   }
-  g_results.push_back({what + "/" + std::to_string(size), idle, base, baselineMs});
+  g_results.push_back({what + "/" + std::to_string(size), idle, stall, base, baselineMs});
 }
 
 void Fail(benchmark::State& state, const std::string& message) {
@@ -374,11 +448,10 @@ int g_loadedSize = 0;
 // (Expand fully of the root) instead of the root alone.
 const bool g_fullyExpanded = qEnvironmentVariableIntValue("KARMOLA_BENCH_EXPANDED") == 1;
 
-// Reads the outline of size into the window as Open does, the root open
-// (or the whole outline, see above) and selected, the document unmodified
-// (not timed).
-void LoadOutline(int size) {
-  const std::string path = OneRootOutlinePath(size);
+// Reads the outline of size from path into the window as Open does, the
+// root open (or the whole outline, see above) and selected, the document
+// unmodified (not timed).
+void LoadOutlineFile(const std::string& path, int size) {
   if (g_loadedSize != size) {
     Gui([&] {
       View()->LoadFromFile(path);
@@ -395,6 +468,8 @@ void LoadOutline(int size) {
   });
   Settle();
 }
+
+void LoadOutline(int size) { LoadOutlineFile(OneRootOutlinePath(size), size); }
 
 // The root's middle child.
 TTreeNode* Middle() { return Root()->GetItem(Root()->GetCount() / 2); }
@@ -845,35 +920,96 @@ void BM_ExpandCollapseFully(benchmark::State& state, int size) {
   Report(state, "collapse_fully", size, collapse);
 }
 
-// The growth of the program's resident memory over the empty window, per
-// node, with the outline open: the root alone open, then every node.
-void BM_Memory(benchmark::State& state, int size) {
-  LoadOutline(size);
-  double collapsed = 0, expanded = 0;
-  for (auto _ : state) {
-    Gui([] {
-      Root()->Collapse(true);
-      Root()->Expand(false);
-    });
-    Settle();
-    collapsed = ResidentBytes();
-    Gui([] { Root()->Expand(true); });
-    Settle();
-    expanded = ResidentBytes();
-    state.SetIterationTime(0.001);
-  }
+// The resident memory of a program that has done nothing but open its
+// window and read one outline: the child process bench_window starts with
+// --outline-memory SIZE PATH. The process that runs the other cases holds
+// their leftovers (freed memory the heap keeps, the reader's outline, the
+// files' texts), so its own resident size says little of the outline's.
+struct TOutlineMemory {
+  double emptyWindow = 0;  // bytes, the window up, no outline
+  double rootOpen = 0;     // bytes, the outline read, the root alone open
+  double allOpen = 0;      // bytes, every node open
+};
+
+const char kMemoryOption[] = "--outline-memory";
+const char kMemoryLine[] = "outline-memory";
+
+// The child's side: prints one line "outline-memory EMPTY ROOT_OPEN ALL_OPEN".
+void MeasureOutlineMemory(int size, const std::string& path) {
+  TOutlineMemory m;
+  m.emptyWindow = ResidentBytes();
+  LoadOutlineFile(path, size);
   Gui([] {
     Root()->Collapse(true);
-    Root()->Expand(g_fullyExpanded);
+    Root()->Expand(false);
   });
-  const double rootOpen = (collapsed - g_emptyWindowBytes) / size;
-  const double allOpen = (expanded - g_emptyWindowBytes) / size;
-  state.counters["rss_growth_per_node_root_open"] = rootOpen;
-  state.counters["rss_growth_per_node_all_open"] = allOpen;
+  Settle();
+  m.rootOpen = ResidentBytes();
+  Gui([] { Root()->Expand(true); });
+  Settle();
+  m.allOpen = ResidentBytes();
+  std::printf("%s %.0f %.0f %.0f\n", kMemoryLine, m.emptyWindow, m.rootOpen, m.allOpen);
+  std::fflush(stdout);
+}
+
+// The parent's side: runs the child on the outline of size and reads its line.
+TOutlineMemory OutlineMemoryOfItsOwn(int size) {
+  const std::string path = OneRootOutlinePath(size);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      "'" + self + "' " + kMemoryOption + " " + std::to_string(size) + " '" + path + "'";
+  FILE* child = ::popen(command.c_str(), "r");
+  if (child == nullptr) throw std::runtime_error("cannot start " + command);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;)
+    output.append(buffer, n);
+  const int status = ::pclose(child);
+  TOutlineMemory m;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag;
+    if (words >> tag && tag == kMemoryLine && words >> m.emptyWindow >> m.rootOpen >> m.allOpen)
+      return m;
+  }
+  throw std::runtime_error("the memory child (status " + std::to_string(status) +
+                           ") printed no figures: " + output);
+}
+
+struct TMemoryResult {
+  int size;
+  double emptyWindow, rootOpen, allOpen;  // medians; per node for the last two
+};
+std::vector<TMemoryResult> g_memory;
+
+// The growth of the resident memory over the empty window, per node, with
+// the outline open: the root alone open, then every node; each run in a
+// process of its own.
+void BM_Memory(benchmark::State& state, int size) {
+  std::vector<double> empty, rootOpen, allOpen;
+  for (auto _ : state) {
+    const std::int64_t start = Now();
+    TOutlineMemory m;
+    try {
+      m = OutlineMemoryOfItsOwn(size);
+    } catch (const std::exception& e) {
+      return Fail(state, e.what());
+    }
+    empty.push_back(m.emptyWindow);
+    rootOpen.push_back((m.rootOpen - m.emptyWindow) / size);
+    allOpen.push_back((m.allOpen - m.emptyWindow) / size);
+    state.SetIterationTime(Ms(start, Now()) / 1000);
+  }
+  const TMemoryResult r{size, Median(empty), Median(rootOpen), Median(allOpen)};
+  g_memory.push_back(r);
+  state.counters["empty_window_mb"] = r.emptyWindow / 1e6;
+  state.counters["rss_growth_per_node_root_open"] = r.rootOpen;
+  state.counters["rss_growth_per_node_all_open"] = r.allOpen;
   std::printf(
-      "resident memory over the empty window (%.1f MB) with %d nodes: %.1f B per node "
-      "with the root open, %.1f B per node with every node open\n",
-      g_emptyWindowBytes / 1e6, size, rootOpen, allOpen);
+      "resident memory over the empty window (%.1f MB) with %d nodes, in a process of its own: "
+      "%.1f B per node with the root open, %.1f B per node with every node open\n",
+      r.emptyWindow / 1e6, size, r.rootOpen, r.allOpen);
 }
 
 // End in the tree (to the last visible node), then Home.
@@ -1134,9 +1270,7 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> ru
       ->Unit(benchmark::kMillisecond);
 }
 
-// --- Ten million nodes (KARMOLA_BENCH_10M=1) ----------------------------------
-
-constexpr int kTenMillion = 10'000'000;
+// --- Ten million nodes (--large) ---------------------------------------------
 
 // A pre-order walk over top's subtree that reads each node once: what any
 // pass over the nodes costs at least. The child counts are summed so that
@@ -1169,21 +1303,10 @@ void BM_PlainWalk(benchmark::State& state, int size) {
     state.SetIterationTime(all.back() / 1000);
   }
   state.counters["sum"] = static_cast<double>(sum);
-  g_results.push_back({"plain_walk/" + std::to_string(size), Median(all), {}, -1});
-  g_results.push_back({"plain_walk_branch/" + std::to_string(size), Median(branch), {}, -1});
-}
-
-// Expand fully, Collapse fully and the deletion of the 1M-node branch at
-// 10M nodes, after the plain walks they are compared with; then the memory
-// per node (alone in its process: --benchmark_filter=Memory/10000000).
-void RegisterTenMillion() {
-  const std::string size = "/" + std::to_string(kTenMillion);
-  Register("PlainWalk" + size, [](benchmark::State& state) { BM_PlainWalk(state, kTenMillion); });
-  Register("ExpandCollapseFully" + size,
-           [](benchmark::State& state) { BM_ExpandCollapseFully(state, kTenMillion); });
-  Register("DeleteBranch" + size,
-           [](benchmark::State& state) { BM_DeleteBranch(state, kTenMillion); });
-  Register("Memory" + size, [](benchmark::State& state) { BM_Memory(state, kTenMillion); });
+  // Run in the GUI thread in one piece, a walk stalls it for its whole time.
+  g_results.push_back({"plain_walk/" + std::to_string(size), Median(all), Median(all), {}, -1});
+  g_results.push_back(
+      {"plain_walk_branch/" + std::to_string(size), Median(branch), Median(branch), {}, -1});
 }
 
 void PrintTenMillion() {
@@ -1192,7 +1315,7 @@ void PrintTenMillion() {
       if (r.name == name) return r.ms;
     return -1.0;
   };
-  const std::string size = "/" + std::to_string(kTenMillion);
+  const std::string size = "/" + std::to_string(kLargeSize);
   const double all = median("plain_walk" + size);
   const double branch = median("plain_walk_branch" + size);
   if (all <= 0) return;
@@ -1228,18 +1351,16 @@ void RegisterAll(bool longLines) {
       {"Memory", BM_Memory},
   };
   // Every command at 10,000 nodes first: the baselines of the larger sizes.
-  for (const int size : kSizes)
+  for (const int size : Sizes())
     for (const auto& [name, run] : commands)
-      if (run != BM_Memory || size == kSizes[2])
+      {
+        // The plain walks the 10M cases are compared with come first.
+        if (size == kLargeSize && run == commands[0].second)
+          Register("PlainWalk/" + std::to_string(size),
+                   [size](benchmark::State& state) { BM_PlainWalk(state, size); });
         Register(std::string(name) + "/" + std::to_string(size),
                  [run = run, size](benchmark::State& state) { run(state, size); });
-  if (qEnvironmentVariableIntValue("KARMOLA_BENCH_10M") == 1) RegisterTenMillion();
-  // Type-ahead at 10,000,000 nodes only when the filter names the size
-  // (--benchmark_filter='TypeAhead/(10000|10000000)/'): the outline takes a
-  // while to write and read.
-  if (benchmark::GetBenchmarkFilter().find("10000000") != std::string::npos)
-    Register("TypeAhead/10000000",
-             [](benchmark::State& state) { BM_TypeAhead(state, 10'000'000); });
+      }
   if (!longLines) return;
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,
@@ -1252,22 +1373,50 @@ void RegisterDeepChain() {
 }
 
 void PrintSummary() {
-  std::printf("\n%-34s %12s  %-14s %12s %8s\n", "command/nodes", "median ms", "baseline",
-              "median ms", "ratio");
+  std::printf("\n%-34s %12s %10s  %-14s %12s %8s\n", "command/nodes", "median ms", "stall ms",
+              "baseline", "median ms", "ratio");
   for (const TResult& r : g_results) {
     if (r.baselineMs > 0)
-      std::printf("%-34s %12.1f  %-14s %12.1f %8.2f\n", r.name.c_str(), r.ms, r.baseline.c_str(),
-                  r.baselineMs, r.ms / r.baselineMs);
+      std::printf("%-34s %12.1f %10.1f  %-14s %12.1f %8.2f\n", r.name.c_str(), r.ms, r.stallMs,
+                  r.baseline.c_str(), r.baselineMs, r.ms / r.baselineMs);
     else
-      std::printf("%-34s %12.1f\n", r.name.c_str(), r.ms);
+      std::printf("%-34s %12.1f %10.1f\n", r.name.c_str(), r.ms, r.stallMs);
   }
+  if (!g_memory.empty())
+    std::printf("\n%-14s %16s %22s %22s\n", "memory/nodes", "empty window MB",
+                "B a node, root open", "B a node, all open");
+  for (const TMemoryResult& m : g_memory)
+    std::printf("%-14d %16.1f %22.1f %22.1f\n", m.size, m.emptyWindow / 1e6, m.rootOpen, m.allOpen);
   std::printf("accessibility active (QAccessible::isActive): %s\n", g_accessible ? "yes" : "no");
   std::fflush(stdout);
+}
+
+// Takes bench_window's own options out of argv: --large, and the memory
+// child's --outline-memory SIZE PATH (size 0 when absent).
+void TakeOptions(int& argc, char** argv, int& memorySize, std::string& memoryPath) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--large") {
+      g_large = true;
+    } else if (arg == kMemoryOption && i + 2 < argc) {
+      memorySize = std::atoi(argv[i + 1]);
+      memoryPath = argv[i + 2];
+      i += 2;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int memorySize = 0;
+  std::string memoryPath;
+  TakeOptions(argc, argv, memorySize, memoryPath);
   TXKeyboard::InitThreads();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   TBenchApplication app(argc, argv);
@@ -1284,18 +1433,25 @@ int main(int argc, char** argv) {
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    &app, &OnAboutToBlock);
   app.setQuitOnLastWindowClosed(false);
+  CreateStallTimer(&app);
 
-  benchmark::Initialize(&argc, argv);
-  RegisterAll(benchmark::GetBenchmarkFilter().find("LongLine") != std::string::npos);
-  RegisterDeepChain();
+  if (memorySize == 0) {
+    benchmark::Initialize(&argc, argv);
+    RegisterAll(benchmark::GetBenchmarkFilter().find("LongLine") != std::string::npos);
+    RegisterDeepChain();
+  }
 
   int result = 0;
   std::thread runner([&] {
     try {
       StartWindow();
-      benchmark::RunSpecifiedBenchmarks();
-      PrintSummary();
-      PrintTenMillion();
+      if (memorySize > 0) {
+        MeasureOutlineMemory(memorySize, memoryPath);
+      } else {
+        benchmark::RunSpecifiedBenchmarks();
+        PrintSummary();
+        PrintTenMillion();
+      }
       Gui([] {
         g_window->FModified = false;
         delete g_window;
@@ -1311,6 +1467,6 @@ int main(int argc, char** argv) {
   });
   QApplication::exec();
   runner.join();
-  benchmark::Shutdown();
+  if (memorySize == 0) benchmark::Shutdown();
   return result;
 }

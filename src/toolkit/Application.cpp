@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <utility>
+#include <vector>
 
 #include "toolkit/ActionLink.h"
 #include "toolkit/MessageBoxes.h"
@@ -26,6 +28,9 @@ struct TState {
   QString hint;
   std::function<void(const QString&)> hintListener;
   bool inIdle = false;
+  int busy = 0;  // long work running, nested
+  QElapsedTimer sinceServed;
+  std::vector<std::function<void()>> whenFree;
 };
 
 TState& State() {
@@ -163,7 +168,7 @@ void Idle() {
   TState& state = State();
   // An open menu runs its own hints; a handler that spins an event loop must
   // not start a second pass inside the first.
-  if (state.inIdle || QApplication::activePopupWidget() != nullptr) return;
+  if (state.inIdle || state.busy > 0 || QApplication::activePopupWidget() != nullptr) return;
   state.inIdle = true;
   HintStep();
   UpdateBoundActions();
@@ -195,6 +200,49 @@ void Guarded(const std::function<void()>& handler) {
   }
   // Shown outside the handler's frames, so nothing unwinds through Qt.
   ShowErrorBox(message);
+}
+
+namespace {
+// How long long work may keep the windows waiting between two services.
+constexpr qint64 kServeEveryMs = 15;
+
+void RunWhenFree() {
+  TState& state = State();
+  if (state.busy > 0) return;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(state.whenFree);
+  for (const std::function<void()>& f : waiting) Guarded(f);
+}
+}  // namespace
+
+TBusy::TBusy() {
+  TState& state = State();
+  if (state.busy++ == 0) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.sinceServed.start();
+  }
+}
+
+TBusy::~TBusy() {
+  TState& state = State();
+  if (--state.busy > 0) return;
+  QApplication::restoreOverrideCursor();
+  if (!state.whenFree.empty()) QMetaObject::invokeMethod(qApp, &RunWhenFree, Qt::QueuedConnection);
+}
+
+bool Busy() { return State().busy > 0; }
+
+void KeepPainted() {
+  TState& state = State();
+  if (state.busy == 0 || state.sinceServed.elapsed() < kServeEveryMs) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  state.sinceServed.start();
+}
+
+void WhenFree(std::function<void()> f) {
+  TState& state = State();
+  state.whenFree.push_back(std::move(f));
+  if (state.busy == 0) QMetaObject::invokeMethod(qApp, &RunWhenFree, Qt::QueuedConnection);
 }
 
 }  // namespace TApplication

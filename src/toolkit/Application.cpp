@@ -30,6 +30,7 @@ struct TState {
   bool inIdle = false;
   int busy = 0;  // long work running, nested
   QElapsedTimer sinceServed;
+  qint64 serveAfterMs = 0;
   std::vector<std::function<void()>> whenFree;
 };
 
@@ -203,8 +204,11 @@ void Guarded(const std::function<void()>& handler) {
 }
 
 namespace {
-// How long long work may keep the windows waiting between two services.
+// How long long work may keep the windows waiting between two services; the
+// first comes later, so that short work (a printout of a few pages) runs
+// through without serving anything.
 constexpr qint64 kServeEveryMs = 15;
+constexpr qint64 kFirstServeMs = 50;
 
 void RunWhenFree() {
   TState& state = State();
@@ -220,6 +224,7 @@ TBusy::TBusy() {
   if (state.busy++ == 0) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     state.sinceServed.start();
+    state.serveAfterMs = kFirstServeMs;
   }
 }
 
@@ -234,9 +239,10 @@ bool Busy() { return State().busy > 0; }
 
 void KeepPainted() {
   TState& state = State();
-  if (state.busy == 0 || state.sinceServed.elapsed() < kServeEveryMs) return;
+  if (state.busy == 0 || state.sinceServed.elapsed() < state.serveAfterMs) return;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   state.sinceServed.start();
+  state.serveAfterMs = kServeEveryMs;
 }
 
 void WhenFree(std::function<void()> f) {

@@ -6,8 +6,20 @@
 # offscreen. Extra arguments go to every benchmark program; without any,
 # bench_window's files of one 200 MB line are also opened, each kind in a
 # process of its own, so that one that crashes leaves the others.
+#
+# --print (first argument) runs the print benchmark instead: a 1,000,000-node
+# outline printed from the real window through the print dialog to a private
+# CUPS queue, against lp of the same lines (several minutes; needs root for
+# the private CUPS server; KARMOLA_PRINT_NODES sets another size).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ "${1:-}" == "--print" ]]; then
+  shift
+  ./scripts/install-deps.sh bench
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
+  cmake --build build-bench -j "$(nproc)" --target bench_print_window
+  exec ./scripts/bench-print.sh build-bench/bench/bench_print_window "$@"
+fi
 ./scripts/install-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
 cmake --build build-bench -j "$(nproc)"
@@ -28,7 +40,7 @@ export TMPDIR="$scratch"
 
 window=build-bench/bench/bench_window
 for b in build-bench/bench/bench_*; do
-  [[ -f "$b" && -x "$b" && "$b" != "$window" ]] || continue
+  [[ -f "$b" && -x "$b" && "$b" != "$window" && "$b" != */bench_print_window ]] || continue
   echo "== $b"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" "$@"
 done

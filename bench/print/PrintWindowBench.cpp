@@ -245,8 +245,9 @@ int main(int argc, char** argv) {
   const int size = qEnvironmentVariableIntValue("KARMOLA_PRINT_NODES") > 0
                        ? qEnvironmentVariableIntValue("KARMOLA_PRINT_NODES")
                        : 1'000'000;
-  benchmark::RegisterBenchmark(("PrintAllBranches/" + std::to_string(size)).c_str(),
-                               [size](benchmark::State& state) { BM_PrintAllBranches(state, size); })
+  benchmark::RegisterBenchmark(
+      ("PrintAllBranches/" + std::to_string(size)).c_str(),
+      [size](benchmark::State& state) { BM_PrintAllBranches(state, size); })
       ->UseManualTime()
       ->Iterations(kRuns)
       ->Unit(benchmark::kMillisecond);

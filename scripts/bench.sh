@@ -11,17 +11,30 @@
 # of 10,000,000 nodes to bench_window's sizes (KARMOLA_BENCH_LARGE=1):
 # its file alone is 320 MB, and Save writes it twice more, so the scratch
 # folder needs a few GB free.
+# --print (likewise) runs the print benchmark instead: a 1,000,000-node
+# outline printed from the real window through the print dialog to a private
+# CUPS queue, against lp of the same lines (several minutes; needs root for
+# the private CUPS server; KARMOLA_PRINT_NODES sets another size).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 args=()
+print=0
 for arg in "$@"; do
   if [[ "$arg" == --large ]]; then
     export KARMOLA_BENCH_LARGE=1
+  elif [[ "$arg" == --print ]]; then
+    print=1
   else
     args+=("$arg")
   fi
 done
 set -- "${args[@]+"${args[@]}"}"
+if [[ $print == 1 ]]; then
+  ./scripts/install-deps.sh bench
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
+  cmake --build build-bench -j "$(nproc)" --target bench_print_window
+  exec ./scripts/bench-print.sh build-bench/bench/bench_print_window "$@"
+fi
 ./scripts/install-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARMOLA_BENCH=ON -DBUILD_TESTING=OFF
 cmake --build build-bench -j "$(nproc)"
@@ -49,7 +62,7 @@ fi
 
 window=build-bench/bench/bench_window
 for b in build-bench/bench/bench_*; do
-  [[ -f "$b" && -x "$b" && "$b" != "$window" ]] || continue
+  [[ -f "$b" && -x "$b" && "$b" != "$window" && "$b" != */bench_print_window ]] || continue
   echo "== $b"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" "$@"
 done

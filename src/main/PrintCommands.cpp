@@ -1,7 +1,8 @@
 // Printing the outline: the print dialog, then the printout through the
-// printer text device on the current printer. The command runs to its end
-// without handing control back to the event loop, so the outline cannot
-// change while the pages go to the spooler.
+// printer text device on the current printer. The printout runs on this
+// thread as long work: the windows are repainted between its lines, but no
+// input is taken and no command runs until it is done, so the outline cannot
+// change while the pages go to the spooler; the busy cursor shows meanwhile.
 #include <QLineEdit>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "print/PrintSurface.h"
 #include "print/Printers.h"
 #include "print/Printout.h"
+#include "toolkit/Application.h"
 #include "toolkit/MessageBoxes.h"
 #include "toolkit/TextCodec.h"
 #include "toolkit/TreeView.h"
@@ -30,8 +32,11 @@ void TfrmMain::actFilePrintExecute(QObject*) {
   const TPrintOptions options = dialog->Options();
 
   TTreeView* view = TreeView;
+  const TApplication::TBusy busy;
   const std::unique_ptr<TPrintSurface> surface = TPrinters::BeginDoc();
-  PrintOutline(view->Items(), view->GetSelection(), dialog->Edit1->text(), options, *surface,
-               view->font(), view->FontColor(),
-               [view](std::string_view bytes) { return DecodeText(bytes, view->Encoding()); });
+  PrintOutline(
+      view->Items(), view->GetSelection(), dialog->Edit1->text(), options, *surface, view->font(),
+      view->FontColor(),
+      [view](std::string_view bytes) { return DecodeText(bytes, view->Encoding()); },
+      &TApplication::KeepPainted);
 }

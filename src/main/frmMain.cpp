@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
@@ -214,6 +215,14 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // During long work (a printout) the request waits until the work is done.
+  if (TApplication::Busy()) {
+    event->ignore();
+    TApplication::WhenFree([window = QPointer<TfrmMain>(this)] {
+      if (window) window->close();
+    });
+    return;
+  }
   // An error in the close query leaves the window open.
   bool canClose = false;
   TApplication::Guarded([&] {

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <optional>
+#include <vector>
 
 #include "print/PrintSurface.h"
 
@@ -33,4 +34,10 @@ class TPainterPrintSurface : public TPrintSurface {
   QPrinter& m_printer;
   QPainter m_painter;
   std::optional<QFontMetrics> m_metrics;
+  // Leading spaces are passed over rather than drawn, when the font
+  // draws no lines along the text (underline and the like) and spaces no
+  // letters apart; their widths by count, unrounded.
+  bool m_skipLeadingSpaces = true;
+  std::vector<qreal> m_spaceWidths;
+  qreal SpacesWidth(qsizetype count);
 };

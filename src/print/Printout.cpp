@@ -26,8 +26,11 @@ QFont PrinterFont(const QFont& viewFont, int dpiY) {
 }
 
 TPrintout::TPrintout(TPrinterTextDevice& device, const TPrintOptions& options,
-                     TNodeTextDecoder decode)
-    : m_device(device), m_options(options), m_decode(std::move(decode)) {}
+                     TNodeTextDecoder decode, std::function<void()> between)
+    : m_device(device),
+      m_options(options),
+      m_decode(std::move(decode)),
+      m_between(std::move(between)) {}
 
 void TPrintout::PrintLine(const TTreeNode* node) { WriteNodeLine(node, node->GetLevel()); }
 
@@ -35,6 +38,7 @@ void TPrintout::WriteNodeLine(const TTreeNode* node, int level) {
   m_line = RepeatChar(u' ', 5 * level);
   m_line += m_decode(node->Text());
   m_device.WriteLine(m_line);
+  if (m_between) m_between();
 }
 
 // Pre-order with a stack of its own, so that a deep outline cannot exhaust
@@ -55,12 +59,13 @@ void TPrintout::PrintNode(const TTreeNode* node) {
 
 void PrintOutline(TTreeNodes& nodes, TTreeNode* selected, const QString& title,
                   const TPrintOptions& options, TPrintSurface& surface, const QFont& viewFont,
-                  const QColor& fontColor, const TNodeTextDecoder& decode) {
+                  const QColor& fontColor, const TNodeTextDecoder& decode,
+                  const std::function<void()>& between) {
   TPrinterTextDevice device(surface);
   surface.SetFont(PrinterFont(viewFont, surface.LogicalDpiY()), fontColor);
   device.WriteLine(title);
   device.WriteLine(QString());
-  TPrintout printout(device, options, decode);
+  TPrintout printout(device, options, decode, between);
   if (!options.FromSelected) {
     const int count = nodes.GetCount();
     for (int i = 0; i < count; ++i) {

@@ -36,7 +36,9 @@ QFont PrinterFont(const QFont& viewFont, int dpiY);
 // The open printout of one print command: its options and its device.
 class TPrintout {
  public:
-  TPrintout(TPrinterTextDevice& device, const TPrintOptions& options, TNodeTextDecoder decode);
+  // between, when given, is called after every line written.
+  TPrintout(TPrinterTextDevice& device, const TPrintOptions& options, TNodeTextDecoder decode,
+            std::function<void()> between = {});
 
   // The node's own line alone, whatever the options say.
   void PrintLine(const TTreeNode* node);
@@ -49,6 +51,7 @@ class TPrintout {
   TPrinterTextDevice& m_device;
   TPrintOptions m_options;
   TNodeTextDecoder m_decode;
+  std::function<void()> m_between;
   QString m_line;
   struct TPending {
     const TTreeNode* node;
@@ -60,7 +63,9 @@ class TPrintout {
 // Everything after the job has started: the font, the title line, the empty
 // line, the nodes by the options, and the close of the device. selected may
 // be null; from the selected node, nothing is then printed below the empty
-// line.
+// line. between, when given, is called after every line (to keep the
+// windows painted during a long printout).
 void PrintOutline(TTreeNodes& nodes, TTreeNode* selected, const QString& title,
                   const TPrintOptions& options, TPrintSurface& surface, const QFont& viewFont,
-                  const QColor& fontColor, const TNodeTextDecoder& decode);
+                  const QColor& fontColor, const TNodeTextDecoder& decode,
+                  const std::function<void()>& between = {});

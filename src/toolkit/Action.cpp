@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "toolkit/Application.h"
+
 namespace {
 
 struct TNamedKey {
@@ -103,6 +105,8 @@ bool TAction::Update() {
 }
 
 bool TAction::Execute() {
+  // Long work running: no command starts inside it.
+  if (TApplication::Busy()) return false;
   if (OnBeforeExecute) OnBeforeExecute();
   Update();
   if (!m_enabled || !OnExecute) return false;

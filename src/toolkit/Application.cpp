@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <utility>
+#include <vector>
 
 #include "toolkit/ActionLink.h"
 #include "toolkit/MessageBoxes.h"
@@ -26,6 +28,10 @@ struct TState {
   QString hint;
   std::function<void(const QString&)> hintListener;
   bool inIdle = false;
+  int busy = 0;  // long work running, nested
+  QElapsedTimer sinceServed;
+  qint64 serveAfterMs = 0;
+  std::vector<std::function<void()>> whenFree;
 };
 
 TState& State() {
@@ -163,7 +169,7 @@ void Idle() {
   TState& state = State();
   // An open menu runs its own hints; a handler that spins an event loop must
   // not start a second pass inside the first.
-  if (state.inIdle || QApplication::activePopupWidget() != nullptr) return;
+  if (state.inIdle || state.busy > 0 || QApplication::activePopupWidget() != nullptr) return;
   state.inIdle = true;
   HintStep();
   UpdateBoundActions();
@@ -195,6 +201,54 @@ void Guarded(const std::function<void()>& handler) {
   }
   // Shown outside the handler's frames, so nothing unwinds through Qt.
   ShowErrorBox(message);
+}
+
+namespace {
+// How long long work may keep the windows waiting between two services; the
+// first comes later, so that short work (a printout of a few pages) runs
+// through without serving anything.
+constexpr qint64 kServeEveryMs = 15;
+constexpr qint64 kFirstServeMs = 50;
+
+void RunWhenFree() {
+  TState& state = State();
+  if (state.busy > 0) return;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(state.whenFree);
+  for (const std::function<void()>& f : waiting) Guarded(f);
+}
+}  // namespace
+
+TBusy::TBusy() {
+  TState& state = State();
+  if (state.busy++ == 0) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.sinceServed.start();
+    state.serveAfterMs = kFirstServeMs;
+  }
+}
+
+TBusy::~TBusy() {
+  TState& state = State();
+  if (--state.busy > 0) return;
+  QApplication::restoreOverrideCursor();
+  if (!state.whenFree.empty()) QMetaObject::invokeMethod(qApp, &RunWhenFree, Qt::QueuedConnection);
+}
+
+bool Busy() { return State().busy > 0; }
+
+void KeepPainted() {
+  TState& state = State();
+  if (state.busy == 0 || state.sinceServed.elapsed() < state.serveAfterMs) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  state.sinceServed.start();
+  state.serveAfterMs = kServeEveryMs;
+}
+
+void WhenFree(std::function<void()> f) {
+  TState& state = State();
+  state.whenFree.push_back(std::move(f));
+  if (state.busy == 0) QMetaObject::invokeMethod(qApp, &RunWhenFree, Qt::QueuedConnection);
 }
 
 }  // namespace TApplication

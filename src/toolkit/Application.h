@@ -59,4 +59,30 @@ void SetHintListener(std::function<void(const QString&)> listener);
 // through here.
 void Guarded(const std::function<void()>& handler);
 
+// --- Long work on the user-interface thread ---
+// While a TBusy lives the program shows the busy cursor and takes no input:
+// keys and clicks wait in the window system's queue until the work is done,
+// and neither the idle pass nor any action runs. The work calls KeepPainted
+// between its steps, so that the windows are still repainted and timers
+// still served. Close requests that come meanwhile wait (see WhenFree).
+class TBusy {
+ public:
+  TBusy();
+  ~TBusy();
+  TBusy(const TBusy&) = delete;
+  TBusy& operator=(const TBusy&) = delete;
+};
+
+// True while a TBusy lives.
+bool Busy();
+
+// Inside long work: serves the window system's events other than user
+// input, timers and posted events, at most every few milliseconds; cheap
+// to call often.
+void KeepPainted();
+
+// Runs f from the event loop once no long work runs (queued, also when
+// none runs now).
+void WhenFree(std::function<void()> f);
+
 }  // namespace TApplication

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "toolkit/Application.h"
+
 namespace {
 
 // The handler only writes a byte into a pipe; the event loop reads it.
@@ -48,6 +50,13 @@ class TSignalCloser : public QObject {
  private:
   void CloseWhenFree() {
     if (!m_pending || m_queued || QApplication::activeModalWidget() != nullptr) return;
+    // Long work (a printout) first: the request goes on once it is done.
+    if (TApplication::Busy()) {
+      TApplication::WhenFree([self = QPointer<TSignalCloser>(this)] {
+        if (self) self->CloseWhenFree();
+      });
+      return;
+    }
     m_queued = true;
     // Queued: the close query runs event loops of its own.
     QMetaObject::invokeMethod(

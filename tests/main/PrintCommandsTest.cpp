@@ -135,6 +135,9 @@ class PrintCommandsTest : public QObject {
   void errors();
   void printerChosenBeforeCancelStaysCurrent();
   void noEventIsHandledWhilePrinting();
+  void longPrintoutPaintsButTakesNoInput();
+  void busyCursorWhilePrinting_data();
+  void busyCursorWhilePrinting();
   void printsOnAPdfPrinter();
 
  private:
@@ -390,6 +393,139 @@ void PrintCommandsTest::noEventIsHandledWhilePrinting() {
   QCOMPARE(draws, 1 + Items().GetCount());
   QVERIFY(!handledDuringPrintout);
   QTRY_VERIFY(handled);
+}
+
+namespace {
+// A surface on which every line takes about a millisecond, so that a few
+// hundred lines make a printout long enough for the window to be served in
+// between; onDraw runs before each piece is drawn.
+struct TSlowSurface : TFakePrintSurface {
+  std::function<void()> onDraw;
+  void DrawText(int x, int y, QStringView text) override {
+    if (onDraw) onDraw();
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.nsecsElapsed() < 1'000'000) {
+    }
+    TFakePrintSurface::DrawText(x, y, text);
+  }
+};
+
+QByteArray Roots(int count) {
+  QByteArray text;
+  for (int i = 0; i < count; ++i) text += "Node " + QByteArray::number(i) + '\n';
+  return text;
+}
+}  // namespace
+
+// A printout of some 300 ms: the window is repainted and a 1 ms timer is
+// served all along (never 100 ms without), but nothing the user could start
+// runs meanwhile: neither the print command again nor a command that changes
+// the outline, and the window does not close; the close request goes on
+// once the printout is done.
+void PrintCommandsTest::longPrintoutPaintsButTakesNoInput() {
+  constexpr int kLines = 300;
+  SetOutline(Items(), Roots(kLines).constData());
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  QWidget* viewport = m_window->TreeView->viewport();
+
+  bool printing = false;
+  int paints = 0;
+  struct TPaintCounter : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) onPaint();
+      return false;
+    }
+  } counter;
+  counter.onPaint = [&] { paints += printing ? 1 : 0; };
+  viewport->installEventFilter(&counter);
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastServed = 0, longestGap = 0;
+  int ticks = 0;
+  QTimer tick;
+  tick.setInterval(1);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!printing) return;
+    longestGap = std::max(longestGap, clock.elapsed() - lastServed);
+    lastServed = clock.elapsed();
+    ++ticks;
+  });
+  tick.start();
+
+  int draws = 0;
+  bool printedAgain = false, newNode = false, visibleWhilePrinting = true;
+  TPrinters::SetSurfaceFactoryForTesting([&](QPrinter&) {
+    ++m_record.surfaces;
+    auto surface = std::make_unique<TSlowSurface>();
+    surface->onDraw = [&] {
+      if (draws++ == 0) {
+        printing = true;
+        lastServed = clock.elapsed();
+        viewport->update();
+        // What input would start, queued so that it comes while printing.
+        QTimer::singleShot(0, m_window.get(), [&] {
+          printedAgain = m_window->actFilePrint->Execute();
+          newNode = m_window->actNewNode->Execute();
+          m_window->close();
+          visibleWhilePrinting = m_window->isVisible();
+        });
+      }
+      longestGap = std::max(longestGap, clock.elapsed() - lastServed);
+    };
+    return surface;
+  });
+  QVERIFY(Print({Choose({u"RadioButton4"_qs})}).boxes.isEmpty());
+  printing = false;
+  QCOMPARE(draws, 2 + kLines - 1);  // the empty line draws nothing
+  QVERIFY2(ticks > 0, "the timer was never served while printing");
+  QVERIFY2(paints > 0, "the tree was not repainted while printing");
+  QVERIFY2(longestGap <= 100, qPrintable(QString::number(longestGap) + " ms unserved"));
+  QVERIFY(!printedAgain);
+  QCOMPARE(m_record.surfaces, 1);
+  QCOMPARE(m_modalExtra, 0);
+  QVERIFY(!newNode);
+  QCOMPARE(Items().GetCount(), kLines);
+  QVERIFY(!m_window->FModified);
+  QVERIFY(visibleWhilePrinting);
+  QVERIFY(m_window->isVisible());
+  // The close request waited for the printout; the outline is unmodified,
+  // so the window now closes without a question.
+  QTRY_VERIFY(!m_window->isVisible());
+  viewport->removeEventFilter(&counter);
+}
+
+// The busy cursor from the start of the job to its end, and back to none
+// afterwards, also when printing fails.
+void PrintCommandsTest::busyCursorWhilePrinting_data() {
+  QTest::addColumn<int>("failOnDraw");
+  QTest::newRow("completes") << -1;
+  QTest::newRow("fails on the third line") << 2;
+}
+
+void PrintCommandsTest::busyCursorWhilePrinting() {
+  QFETCH(int, failOnDraw);
+  SetOutline(Items(), Roots(100).constData());
+  int draws = 0, busyDraws = 0;
+  TPrinters::SetSurfaceFactoryForTesting([&](QPrinter&) {
+    auto surface = std::make_unique<TSlowSurface>();
+    if (failOnDraw >= 0) surface->FailOnDraw(failOnDraw);
+    surface->onDraw = [&] {
+      ++draws;
+      const QCursor* cursor = QApplication::overrideCursor();
+      busyDraws += cursor != nullptr && cursor->shape() == Qt::WaitCursor ? 1 : 0;
+    };
+    return surface;
+  });
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  const TCommandRun run = Print({Choose({u"RadioButton4"_qs})}, {mrOk});
+  QCOMPARE(run.boxes.size(), failOnDraw >= 0 ? 1 : 0);
+  QCOMPARE(draws, failOnDraw >= 0 ? failOnDraw + 1 : 1 + 100);
+  QCOMPARE(busyDraws, draws);
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 // Through Qt's printing onto a PDF file printer: the text of the pages, in

@@ -1,12 +1,15 @@
 // SIGTERM, SIGINT and SIGHUP run the window's close query as the close box
-// does: once per signal, after any open dialog has closed, and a signal that
-// arrives while the query asks is answered by that query.
+// does: once per signal, after any open dialog has closed and after long
+// work (a printout) is done, and a signal that arrives while the query asks
+// is answered by that query.
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
 
+#include "toolkit/Application.h"
 #include "toolkit/TerminationSignals.h"
 
 namespace {
@@ -37,6 +40,7 @@ class TerminationSignalsTest : public QObject {
   void eachSignalRunsTheCloseQuery();
   void aSignalWaitsForTheOpenDialog();
   void aSignalDuringTheQueryIsAnsweredByIt();
+  void aSignalWaitsForLongWork();
 
  private:
   TQueriedWindow m_window;
@@ -88,6 +92,25 @@ void TerminationSignalsTest::aSignalDuringTheQueryIsAnsweredByIt() {
   QTRY_COMPARE(m_window.queries, 1);
   m_window.during = nullptr;
   QTest::qWait(100);
+  QCOMPARE(m_window.queries, 1);
+}
+
+// Long work that keeps the windows served (as a printout does) does not
+// let the close query run inside it; the query runs once the work is done.
+void TerminationSignalsTest::aSignalWaitsForLongWork() {
+  m_window.queries = 0;
+  int queriesDuringWork = -1;
+  {
+    const TApplication::TBusy busy;
+    QCOMPARE(raise(SIGTERM), 0);
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.elapsed() < 300) TApplication::KeepPainted();
+    queriesDuringWork = m_window.queries;
+  }
+  QCOMPARE(queriesDuringWork, 0);
+  QTRY_COMPARE(m_window.queries, 1);
+  QTest::qWait(50);
   QCOMPARE(m_window.queries, 1);
 }
 

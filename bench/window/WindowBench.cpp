@@ -21,7 +21,9 @@
 // node is measured in a process of its own for each size (this program
 // started again with --outline-memory). The files of one 200 MB line are
 // opened only when asked for: --benchmark_filter=LongLine (or
-// LongLine/words and so on).
+// LongLine/words and so on); so are Open and Save of 1,000,000 and
+// 10,000,000 nodes against the plain work, Save on the disk and on tmpfs:
+// --benchmark_filter=File/ (see BM_FileOpen and BM_FileSave).
 //
 // Needs an X server with a window manager and QT_QPA_PLATFORM=xcb;
 // scripts/bench.sh starts both.
@@ -47,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1263,6 +1266,142 @@ void BM_DeepChain(benchmark::State& state) {
   Report(state, "deep_End", kChainDepth, deep.end, "flat End", Median(flat.end.idle));
 }
 
+// --- Open and Save of large files against the plain work (File/...) ---------------
+//
+// Registered when the filter names them (--benchmark_filter=File/), at
+// 1,000,000 and 10,000,000 nodes: Open through the dialog against one read
+// of the same file split into lines (no nodes), and Save on the disk (the
+// scratch folder under TMPDIR) and on tmpfs (/dev/shm) against one write of
+// the same bytes with fsync into the same folder. In every iteration the
+// command and its baseline run one after the other, the order swapped every
+// other time, so that both meet the page cache and the disk in the same
+// state.
+
+constexpr int kFileSizes[] = {1'000'000, 10'000'000};
+
+// One read of the whole file into fresh memory, then a split into lines by
+// the reader's rules with the leading tabs and spaces counted, as a program
+// that only looks at the lines would do; the line count.
+std::size_t ReadAndSplit(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) throw std::runtime_error("cannot read " + path);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> data(new char[size + 1]);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, data.get() + done, size - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  data[done] = '\0';
+  std::size_t lines = 0, levels = 0;
+  const char* p = data.get();
+  while (*p) {
+    const char* start = p;
+    while (*p != '\r' && *p != '\n' && *p) ++p;
+    const char* text = start;
+    while (text < p && (*text == '\t' || *text == ' ')) ++text;
+    levels += static_cast<std::size_t>(text - start);
+    ++lines;
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
+  }
+  benchmark::DoNotOptimize(levels);
+  return lines;
+}
+
+void BM_FileOpen(benchmark::State& state, int size) {
+  NoteAccessibility(state);
+  const std::string path = OneRootOutlinePath(size);
+  TFigure ours;
+  std::vector<double> plain, reader;
+  TReader alone;
+  for (auto _ : state) {
+    auto baseline = [&] {
+      std::size_t lines = 0;
+      Gui([&] {
+        const std::int64_t start = Now();
+        lines = ReadAndSplit(path);
+        plain.push_back(Ms(start, Now()));
+      });
+      if (lines != static_cast<std::size_t>(size)) throw std::runtime_error("the split lost lines");
+    };
+    if (ours.idle.size() % 2 == 1) baseline();
+    TSample shown, open;
+    const std::string error = OpenThroughDialog(path, size, shown, open);
+    if (!error.empty()) return Fail(state, error);
+    g_loadedSize = size;
+    ours.Add(open);
+    if (ours.idle.size() % 2 == 1) baseline();
+    reader.push_back(alone.Load(path));
+    state.SetIterationTime(open.idleMs / 1000);
+  }
+  state.counters["load_from_file_ms"] = Median(reader);
+  Report(state, "file_open", size, ours, "read+split", Median(plain));
+}
+
+// A folder of this run's own on tmpfs, removed at the end.
+const std::string& TmpfsFolder() {
+  static const std::string folder = [] {
+    std::string pattern = "/dev/shm/bench-window-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in /dev/shm");
+    static const std::string removeAtExit = pattern;
+    std::atexit([] {
+      const std::string command = "rm -rf '" + removeAtExit + "'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s failed\n", command.c_str());
+    });
+    return pattern;
+  }();
+  return folder;
+}
+
+// Ctrl+S of the outline of size read from a copy of its file in folder
+// (the document is that copy), against one write of the saved bytes with
+// fsync into the same folder.
+void BM_FileSave(benchmark::State& state, int size, const std::string& folder) {
+  NoteAccessibility(state);
+  const std::string document = folder + "/saved-" + std::to_string(size) + ".txt";
+  const std::string scratch = folder + "/plain-save-" + std::to_string(size) + ".txt";
+  std::string saved = ReadAll(OneRootOutlinePath(size));
+  {
+    std::ofstream(document, std::ios::binary) << saved;
+  }
+  // Opened as a user would, so that the window knows the file as read.
+  TSample shown, open;
+  const std::string error = OpenThroughDialog(document, size, shown, open);
+  g_loadedSize = 0;  // named after the copy: LoadOutline reads the outline again
+  if (!error.empty()) return Fail(state, error);
+  Gui([] {
+    Root()->Expand(g_fullyExpanded);
+    Root()->SetSelected(true);
+    View()->scrollToTop();
+  });
+  Settle();
+  TFigure ours;
+  std::vector<double> plain;
+  for (auto _ : state) {
+    auto baseline = [&] { Gui([&] { plain.push_back(WriteAndSync(scratch, saved)); }); };
+    if (ours.idle.size() % 2 == 1) baseline();
+    Gui([] { g_window->FModified = true; });
+    Settle();
+    const auto sample = Press(kSave, false);
+    if (!sample) return Fail(state, "Ctrl+S: no idle after it within the time limit");
+    if (!GuiValue<bool>([] { return !g_window->FModified; })) return Fail(state, "Ctrl+S did not save");
+    if (ReadAll(document) != saved) return Fail(state, "the saved bytes are not the file's");
+    ours.Add(*sample);
+    if (ours.idle.size() % 2 == 1) baseline();
+    state.SetIterationTime(sample->idleMs / 1000);
+  }
+  ::unlink(scratch.c_str());
+  ::unlink(document.c_str());
+  state.counters["bytes"] = static_cast<double>(saved.size());
+  Report(state, folder == TmpfsFolder() ? "file_save_tmpfs" : "file_save_disk", size, ours,
+         "write+fsync", Median(plain));
+}
+
+
 void Register(const std::string& name, std::function<void(benchmark::State&)> run) {
   benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
       ->UseManualTime()
@@ -1331,6 +1470,18 @@ void PrintTenMillion() {
                 whole ? "walk of all nodes" : "walk of the branch", base, ms / base);
   }
   std::fflush(stdout);
+}
+
+void RegisterFileCases() {
+  for (const int size : kFileSizes) {
+    const std::string n = std::to_string(size);
+    Register("File/Open/" + n, [size](benchmark::State& state) { BM_FileOpen(state, size); });
+    Register("File/Save/disk/" + n, [size](benchmark::State& state) {
+      BM_FileSave(state, size, ScratchPath("").substr(0, ScratchPath("").size() - 1));
+    });
+    Register("File/Save/tmpfs/" + n,
+             [size](benchmark::State& state) { BM_FileSave(state, size, TmpfsFolder()); });
+  }
 }
 
 void RegisterAll(bool longLines) {
@@ -1439,6 +1590,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RegisterAll(benchmark::GetBenchmarkFilter().find("LongLine") != std::string::npos);
     RegisterDeepChain();
+    if (benchmark::GetBenchmarkFilter().find("File/") != std::string::npos) RegisterFileCases();
   }
 
   int result = 0;

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "outline/FileStamp.h"
+#include "outline/TreeNodes.h"
 
 struct stat;
 
@@ -70,6 +71,23 @@ class AtomicFile {
     char* out = m_buffer.get() + m_used;
     std::memcpy(out, "\t\t\t\t\t\t\t\t", 8);
     CopyShort(out + tabs, text.data(), text.size());
+    std::memcpy(out + size - 2, "\r\n", 2);
+    m_used += size;
+  }
+  // WriteLine for an outline's text, which may be read kTextReadAhead bytes
+  // from its start (TreeNodes.h): a short one is moved in one copy of that
+  // fixed size, whatever its length.
+  void WriteTextLine(std::size_t tabs, std::string_view text) {
+    constexpr std::size_t kTabs = 16;
+    const std::size_t size = tabs + text.size() + 2;
+    if (tabs > kTabs || text.size() > kTextReadAhead ||
+        tabs + kTextReadAhead + 2 > kBufferSize - m_used) {
+      WriteLine(tabs, text);
+      return;
+    }
+    char* out = m_buffer.get() + m_used;
+    std::memcpy(out, "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t", kTabs);
+    std::memcpy(out + tabs, text.data(), kTextReadAhead);
     std::memcpy(out + size - 2, "\r\n", 2);
     m_used += size;
   }

@@ -178,16 +178,17 @@ struct TTreeNodes::Storage {
     freeArrays[k] = array;
   }
 
+  // Each block has kTextReadAhead bytes of slack after it (TreeNodes.h).
   char* AllocateText(std::size_t size) {
     if (size > kTextBlockBytes / 4) {
-      std::unique_ptr<char[]> block(new char[size]);
+      std::unique_ptr<char[]> block(new char[size + kTextReadAhead]);
       textBlocks.reserve(textBlocks.size() + 1);
       char* text = block.get();
       textBlocks.push_back(std::move(block));
       return text;
     }
     if (textLeft < size) {
-      std::unique_ptr<char[]> block(new char[kTextBlockBytes]);
+      std::unique_ptr<char[]> block(new char[kTextBlockBytes + kTextReadAhead]);
       textBlocks.reserve(textBlocks.size() + 1);
       textCursor = block.get();
       textLeft = kTextBlockBytes;

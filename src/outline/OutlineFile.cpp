@@ -22,8 +22,9 @@ namespace {
 }
 
 // Bytes of zero padding after the data, so that the line scan may read a
-// whole word at its end.
-constexpr std::size_t kPadding = 8;
+// whole word at its end, and the writer a short text's kTextReadAhead bytes.
+constexpr std::size_t kPadding = kTextReadAhead;
+static_assert(kPadding >= 8);
 
 // Set in the top bit of each byte of word that is zero; bits above the first
 // such byte may be set wrongly, the lowest one is always right.
@@ -242,20 +243,8 @@ TText ReadText(int fd, std::size_t size, const std::string& path) {
 // One line per node in the pre-order walk, then the commit.
 void Write(const TTreeNodes& nodes, AtomicFile& file, const std::string& path) {
   file.Open(path);
-  std::size_t level = 0;
-  for (TTreeNode* node = nodes.GetFirstNode(); node;) {
-    file.WriteLine(level, node->Text());
-    if (node->GetCount() > 0) {
-      node = node->GetItem(0);
-      ++level;
-      continue;
-    }
-    while (node && !node->getNextSibling()) {
-      node = node->GetParent();
-      --level;
-    }
-    if (node) node = node->getNextSibling();
-  }
+  nodes.ForEachInPreOrder(
+      [&file](std::size_t level, std::string_view text) { file.WriteTextLine(level, text); });
   file.Commit();
 }
 

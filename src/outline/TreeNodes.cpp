@@ -81,7 +81,7 @@ void TTreeNode::SetText(std::string_view text) {
       char* own = const_cast<char*>(m_text);
       std::memmove(own, text.data(), text.size());
     } else {
-      m_text = "";
+      m_text = kEmptyText;
     }
   } else {
     m_text = owner.CopyText(text);
@@ -381,7 +381,7 @@ void TTreeNodes::AdoptTextBlock(std::unique_ptr<char[]> block) {
 }
 
 const char* TTreeNodes::CopyText(std::string_view text) {
-  if (text.empty()) return "";
+  if (text.empty()) return kEmptyText;
   if (text.size() > std::numeric_limits<std::uint32_t>::max())
     throw EOutOfResources(kUnableToInsert);
   try {
@@ -458,7 +458,7 @@ TTreeNode* TTreeNodes::Append(TTreeNode* parent, std::string_view text, bool ado
   }
   const char* ownText;
   try {
-    ownText = adopted ? (text.empty() ? "" : text.data()) : CopyText(text);
+    ownText = adopted ? (text.empty() ? kEmptyText : text.data()) : CopyText(text);
   } catch (...) {
     m_storage->ReleaseNodeSlot(slot);
     throw;

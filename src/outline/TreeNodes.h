@@ -3,6 +3,7 @@
 // returned exactly as given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -13,6 +14,14 @@
 
 class TTreeNode;
 class TTreeNodes;
+
+// Every node's text lies in storage that may be read this many bytes from
+// the text's first byte, also past a shorter text's end (the bytes there are
+// not the text's): the writer moves a short text in one copy of fixed size,
+// without the branches on its length. The text blocks of the outline have
+// that many bytes of slack after their end, and empty texts point here.
+inline constexpr std::size_t kTextReadAhead = 64;
+inline constexpr char kEmptyText[kTextReadAhead] = {};
 
 // --- Errors -----------------------------------------------------------------
 
@@ -166,7 +175,7 @@ class TTreeNode {
   // outline is not kept in each node; the hidden root at the top knows it.
   TTreeNode* m_parent = nullptr;     // the outline's hidden root for a root node
   TTreeNode** m_children = nullptr;  // m_childCount used of ChildCapacity()
-  const char* m_text = "";
+  const char* m_text = kEmptyText;
   std::uint32_t m_childCount = 0;
   std::uint32_t m_index = 0;  // position in m_parent's children
   std::uint32_t m_textLength = 0;
@@ -224,11 +233,16 @@ class TTreeNodes {
   template <class Match>
   TTreeNode* FindVisible(TTreeNode* from, Match&& match) const;
 
+  // Calls visit(level, text) for every node in pre-order, roots at level 0.
+  template <class F>
+  void ForEachInPreOrder(F&& visit) const;
+
   void AddObserver(TTreeObserver* observer);
   void RemoveObserver(TTreeObserver* observer);
 
   // Text storage that lives as long as the outline's nodes (until Clear):
   // the loader hands the whole file over and lets the nodes point into it.
+  // The block holds kTextReadAhead readable bytes after the last text in it.
   void AdoptTextBlock(std::unique_ptr<char[]> block);
   // AddChild for text that already lies in storage owned by this outline
   // (each byte of it given to one node only: SetText may reuse it in place).
@@ -328,6 +342,36 @@ inline TTreeNode* TTreeNode::GetItem(int index) const {
   if (index < 0 || static_cast<std::uint32_t>(index) >= m_childCount)
     throw std::out_of_range("TTreeNode::GetItem");
   return m_children[index];
+}
+
+// The members themselves, not the checked accessors: the writer's walk
+// over every node is most of a save.
+template <class F>
+void TTreeNodes::ForEachInPreOrder(F&& visit) const {
+  std::size_t level = 0;
+  const TTreeNode* node = m_root->m_childCount ? m_root->m_children[0] : nullptr;
+  while (node) {
+    visit(level, node->Text());
+    if (node->m_childCount) {
+      node = node->m_children[0];
+      ++level;
+      continue;
+    }
+    // Up to the first ancestor (or the node itself) with a next sibling.
+    for (;;) {
+      const TTreeNode* parent = node->m_parent;
+      if (node->m_index + 1 < parent->m_childCount) {
+        node = parent->m_children[node->m_index + 1];
+        break;
+      }
+      if (parent == m_root) {
+        node = nullptr;
+        break;
+      }
+      node = parent;
+      --level;
+    }
+  }
 }
 
 // The view asks for the roots constantly.

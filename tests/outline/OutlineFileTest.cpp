@@ -348,6 +348,37 @@ TEST(WriteErrorsTest, AFileThatCannotBeCreatedRaisesWithThePathUnchanged) {
   EXPECT_EQ(folder.Listing(), "");
 }
 
+// The writer moves a short text in one copy of fixed size, reading past the
+// text's end into the storage after it: texts that end their storage, of
+// every short length, come out whole and nothing after them does. (Under
+// the sanitizers, a read beyond the storage fails here.)
+TEST(WriteTest, TextsAtTheEndOfTheirStorageAreWrittenWhole) {
+  TempFolder folder;
+  const std::string path = folder / "ends.txt";
+  for (std::size_t length = 1; length <= kTextReadAhead + 1; ++length) {
+    SCOPED_TRACE(length);
+    // Copied texts filling several blocks of the outline's text storage;
+    // texts shortened in place; and a file's last line without a line end,
+    // whose text ends the bytes read.
+    TTreeNodes copied;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      const std::string text(length, static_cast<char>('a' + i % 26));
+      copied.AddChild(nullptr, text);
+      expected += text + "\r\n";
+    }
+    SaveToFile(copied, path);
+    EXPECT_TRUE(ReadBytes(path) == expected);
+
+    TTreeNodes shortened;
+    LoadFromBytes(shortened, std::string(length + 5, 'z') + "\r\n\t" + std::string(length, 'y'));
+    shortened.GetFirstNode()->SetText(std::string(length, 'x'));
+    SaveToFile(shortened, path);
+    EXPECT_EQ(ReadBytes(path),
+              std::string(length, 'x') + "\r\n\t" + std::string(length, 'y') + "\r\n");
+  }
+}
+
 // Any outline without texts that begin with a space or a tab, or hold a line
 // end or NUL, comes back from its file exactly.
 TEST(RoundTripTest, RandomOutlinesComeBackAsTheyWere) {

@@ -9,9 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "outline/ExtendedAttributes.h"
 #include "outline/LeftBehind.h"
@@ -59,6 +65,128 @@ bool RenameRefused(int error) {
 
 }  // namespace
 
+// The system's write of a large new file takes about as long as putting its
+// bytes together; on a thread of its own it runs meanwhile. Full buffers are
+// written in the order handed over, and the disk is asked to start on them
+// after each kStartWritingBytes, so that the fsync at the end waits only for
+// the last part. The first write that fails ends the writing; the hand-overs
+// after it and Finish report it. The file itself is not touched here other
+// than by write and sync_file_range, and only until Finish returns.
+class AtomicFile::TWriter {
+ public:
+  TWriter(int fd, std::size_t bufferSize)
+      : m_fd(fd), m_bufferSize(bufferSize), m_thread([this] { Run(); }) {}
+
+  ~TWriter() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
+
+  // Takes the full buffer and gives back an empty one; false, with nothing
+  // taken, once a write has failed. Waits while every buffer is in flight.
+  bool Hand(std::unique_ptr<char[]>& buffer, std::size_t used) {
+    std::unique_lock lock(m_mutex);
+    if (m_failed) return false;
+    m_full.emplace_back(std::move(buffer), used);
+    m_changed.notify_all();
+    if (m_free.empty() && m_buffers < kBuffers) {
+      buffer.reset(new (std::nothrow) char[m_bufferSize]);
+      if (buffer) {
+        ++m_buffers;
+        return true;
+      }
+    }
+    // The one just handed over comes back at the latest.
+    m_changed.wait(lock, [this] { return !m_free.empty() || m_failed; });
+    if (!m_free.empty()) {
+      buffer = std::move(m_free.back());
+      m_free.pop_back();
+    }
+    return !m_failed;
+  }
+
+  // Waits until all that was handed over is written; false when a write
+  // failed. written and started grow by what was written and what the disk
+  // was asked to start on.
+  bool Finish(std::size_t& written, std::size_t& started) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return (m_full.empty() && !m_busy) || m_failed; });
+    written += m_written;
+    started += m_started;
+    return !m_failed;
+  }
+
+ private:
+  // Buffers in all: one being filled, the others waiting or being written.
+  static constexpr int kBuffers = 4;
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return !m_full.empty() || m_stop; });
+      if (m_full.empty()) return;  // stopped, all written
+      auto [buffer, used] = std::move(m_full.front());
+      m_full.pop_front();
+      m_busy = true;
+      lock.unlock();
+      const bool ok = WriteBuffer(buffer.get(), used);
+      lock.lock();
+      m_busy = false;
+      m_free.push_back(std::move(buffer));
+      if (!ok) {
+        m_failed = true;
+        for (auto& waiting : m_full) m_free.push_back(std::move(waiting.first));
+        m_full.clear();
+      }
+      m_changed.notify_all();
+      if (m_failed) return;
+    }
+  }
+
+  bool WriteBuffer(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t written = write(m_fd, data, size);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      data += written;
+      size -= static_cast<std::size_t>(written);
+      m_written += static_cast<std::size_t>(written);
+    }
+    if (m_written - m_started >= kStartWritingBytes) {
+      if (sync_file_range(m_fd, static_cast<off_t>(m_started),
+                          static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE) != 0) {
+        // Only a hint: the fsync still writes everything.
+      }
+      m_started = m_written;
+    }
+    return true;
+  }
+
+  const int m_fd;
+  const std::size_t m_bufferSize;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<std::pair<std::unique_ptr<char[]>, std::size_t>> m_full;
+  std::vector<std::unique_ptr<char[]>> m_free;
+  int m_buffers = 1;  // the one being filled
+  bool m_busy = false;
+  bool m_failed = false;
+  bool m_stop = false;
+  // The writer thread's alone until Finish.
+  std::size_t m_written = 0;
+  std::size_t m_started = 0;
+  std::thread m_thread;  // last: starts once the rest is set
+};
+
 AtomicFile::AtomicFile(std::string displayPath)
     : m_displayPath(std::move(displayPath)), m_buffer(new (std::nothrow) char[kBufferSize]) {}
 
@@ -72,6 +200,7 @@ void AtomicFile::FailWrite() {
 }
 
 void AtomicFile::Discard() noexcept {
+  m_writer.reset();  // what it was writing is of no use now
   if (m_inPlace && m_fd >= 0 && m_touched) {
     PutBackOldBytes();
     StampFrom(m_fd);
@@ -284,20 +413,49 @@ void AtomicFile::WriteAll(const char* data, std::size_t size) {
   }
 }
 
+// A full buffer of a new file goes to the writer thread (started with the
+// first one); written in place, the file is written here, in step with the
+// old bytes kept to put back.
 void AtomicFile::Flush() {
   if (m_used == 0) return;
-  WriteAll(m_buffer.get(), m_used);
+  if (m_inPlace) {
+    WriteAll(m_buffer.get(), m_used);
+    m_used = 0;
+    return;
+  }
+  if (!m_writer) m_writer = std::make_unique<TWriter>(m_fd, kBufferSize);
+  m_touched = true;
+  if (!m_writer->Hand(m_buffer, m_used)) FailWrite();
+  m_used = 0;
+}
+
+void AtomicFile::WriteOut() {
+  if (m_writer) {
+    Flush();
+    const bool ok = m_writer->Finish(m_written, m_started);
+    m_writer.reset();
+    if (!ok) FailWrite();
+  } else if (m_used > 0) {
+    WriteAll(m_buffer.get(), m_used);
+  }
   m_used = 0;
 }
 
 void AtomicFile::WriteSlow(std::string_view data) {
   Flush();
-  if (data.size() >= kBufferSize) {
+  if (m_inPlace && data.size() >= kBufferSize) {
     WriteAll(data.data(), data.size());
-  } else {
-    std::memcpy(m_buffer.get(), data.data(), data.size());
-    m_used = data.size();
+    return;
   }
+  // Through the buffer, so that the writer thread gets it in order.
+  while (data.size() >= kBufferSize) {
+    std::memcpy(m_buffer.get(), data.data(), kBufferSize);
+    m_used = kBufferSize;
+    Flush();
+    data.remove_prefix(kBufferSize);
+  }
+  std::memcpy(m_buffer.get(), data.data(), data.size());
+  m_used = data.size();
 }
 
 void AtomicFile::WriteRepeated(char c, std::size_t count) {
@@ -311,7 +469,7 @@ void AtomicFile::WriteRepeated(char c, std::size_t count) {
 }
 
 void AtomicFile::Commit() {
-  Flush();
+  WriteOut();
   if (m_inPlace) {
     CommitInPlace();
     return;

@@ -138,6 +138,9 @@ class AtomicFile {
   bool KeepAttributes(const struct stat& old);
   void Flush();
   void WriteAll(const char* data, std::size_t size);
+  // Hands the system every byte given so far, in order: what the writer
+  // thread still holds, then the buffer.
+  void WriteOut();
   bool OpenInPlace() noexcept;
   void CommitInPlace();
   void CopyTemporaryInPlace();
@@ -158,6 +161,10 @@ class AtomicFile {
   int m_lockFd = -1;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
+  // A new file larger than the buffer is written by a thread of its own,
+  // while the next part is put together here (AtomicFile.cpp).
+  class TWriter;
+  std::unique_ptr<TWriter> m_writer;
   std::size_t m_written = 0;  // bytes handed to write()
   // Of those, the ones the disk was asked to start writing; it is asked
   // again after each further kStartWritingBytes.

@@ -225,7 +225,8 @@ TEST(WriteTest, WritesOneLinePerNodeWithTabsAndCrLf) {
 }
 
 // The writer puts short lines together in a buffer of 256 KiB and writes
-// the others piece by piece; each case puts one line at or across a limit
+// the others piece by piece, full buffers of a large file from a thread of
+// their own, a few at a time; each case puts one line at or across a limit
 // of that: its depth, its length, the room left in the buffer when it comes.
 constexpr std::size_t kWriteBuffer = std::size_t{256} * 1024;
 constexpr std::size_t kAtTheStart = ~std::size_t{0};
@@ -265,6 +266,7 @@ const LineCase kLines[] = {
     {"text longer than the buffer", 9, 300000, kAtTheStart},
     {"text longer than the buffer after others", 1, 300000, 100},
     {"text of two buffers and more", 0, 2 * kWriteBuffer + 3, 7},
+    {"text of more buffers than are written at once", 2, 9 * kWriteBuffer + 5, 11},
 };
 
 class WriteLineTest : public testing::TestWithParam<LineCase> {};

@@ -741,7 +741,7 @@ void TTreeNodes::ExpandBranch(TTreeNode* top) {
 // sets it all.
 template <bool kNodeCalls>
 void TTreeNodes::CollapseBranch(TTreeNode* top) {
-  ForEachParentInBranch(top, [this](TTreeNode* node) {
+  ForEachParentInBranch(top, [&](TTreeNode* node) {
     if (node->m_expanded) {
       if constexpr (kNodeCalls)
         Notify([node](TTreeObserver* o) { o->ExpandedAboutToChange(node); });

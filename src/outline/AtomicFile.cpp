@@ -151,24 +151,7 @@ class AtomicFile::TWriter {
   }
 
   bool WriteBuffer(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = write(m_fd, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-      m_written += static_cast<std::size_t>(written);
-    }
-    if (m_written - m_started >= kStartWritingBytes) {
-      if (sync_file_range(m_fd, static_cast<off_t>(m_started),
-                          static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE) != 0) {
-        // Only a hint: the fsync still writes everything.
-      }
-      m_started = m_written;
-    }
-    return true;
+    return WriteWhole(m_fd, data, size, m_written, m_started);
   }
 
   const int m_fd;
@@ -390,27 +373,33 @@ bool AtomicFile::KeepAttributes(const struct stat& old) {
   return fchmod(m_fd, old.st_mode & 07777) == 0;
 }
 
-void AtomicFile::WriteAll(const char* data, std::size_t size) {
-  m_touched = true;
+// The disk starts on what is written while the rest is still being put
+// together, so that the fsync at the end waits only for the last part.
+bool AtomicFile::WriteWhole(int fd, const char* data, std::size_t size, std::size_t& written,
+                            std::size_t& started) noexcept {
   while (size > 0) {
-    const ssize_t written = write(m_fd, data, size);
-    if (written < 0) {
+    const ssize_t done = write(fd, data, size);
+    if (done < 0) {
       if (errno == EINTR) continue;
-      FailWrite();
+      return false;
     }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    m_written += static_cast<std::size_t>(written);
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    written += static_cast<std::size_t>(done);
   }
-  // The disk starts on what is written while the rest is still being put
-  // together, so that the fsync at the end waits only for the last part.
-  if (m_written - m_started >= kStartWritingBytes) {
-    if (sync_file_range(m_fd, static_cast<off_t>(m_started),
-                        static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE) != 0) {
+  if (written - started >= kStartWritingBytes) {
+    if (sync_file_range(fd, static_cast<off_t>(started), static_cast<off_t>(written - started),
+                        SYNC_FILE_RANGE_WRITE) != 0) {
       // Only a hint: the fsync still writes everything.
     }
-    m_started = m_written;
+    started = written;
   }
+  return true;
+}
+
+void AtomicFile::WriteAll(const char* data, std::size_t size) {
+  m_touched = true;
+  if (!WriteWhole(m_fd, data, size, m_written, m_started)) FailWrite();
 }
 
 // A full buffer of a new file goes to the writer thread (started with the

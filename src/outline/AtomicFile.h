@@ -138,6 +138,10 @@ class AtomicFile {
   bool KeepAttributes(const struct stat& old);
   void Flush();
   void WriteAll(const char* data, std::size_t size);
+  // All of data to fd, written and started grown as they go; false when a
+  // write fails.
+  static bool WriteWhole(int fd, const char* data, std::size_t size, std::size_t& written,
+                         std::size_t& started) noexcept;
   // Hands the system every byte given so far, in order: what the writer
   // thread still holds, then the buffer.
   void WriteOut();

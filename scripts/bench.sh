@@ -42,11 +42,10 @@ cmake --build build-bench -j "$(nproc)"
 # Scratch files of the benchmarks (the 200 MB files among them) go here and
 # are removed at the end, even after a benchmark crashed.
 scratch=$(mktemp -d)
-xpid=""
-wmpid=""
+source scripts/private-x.sh
 cleanup() {
-  [[ -n "$wmpid" ]] && kill "$wmpid" 2>/dev/null || true
-  [[ -n "$xpid" ]] && kill "$xpid" 2>/dev/null || true
+  [[ -n "$OPENBOX_PID" ]] && kill "$OPENBOX_PID" 2>/dev/null || true
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -68,26 +67,8 @@ for b in build-bench/bench/bench_*; do
 done
 [[ -x "$window" ]] || exit 0
 
-# Xvfb on a display it picks itself, then openbox, as the end-to-end tests
-# do (tests/e2e/lib.sh).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" >/dev/null 2>&1 &
-xpid=$!
-d=""
-for _ in $(seq 100); do
-  d=$(tr -dc '0-9' <"$scratch/display" 2>/dev/null || true)
-  [[ -n "$d" && -e /tmp/.X11-unix/X$d ]] && break
-  sleep 0.1
-done
-[[ -n "$d" && -e /tmp/.X11-unix/X$d ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$d"
-openbox >"$scratch/openbox.log" 2>&1 &
-wmpid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "openbox did not start: $(cat "$scratch/openbox.log")" >&2; exit 1; }
+# Xvfb on a display it picks itself, then openbox.
+private_x_start "$scratch"
 
 # Runs bench_window with its arguments; a crash is reported and the runs go on.
 run_window() {

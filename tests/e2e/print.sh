@@ -21,40 +21,9 @@ for tool in lpadmin lpstat pdftotext pdfinfo; do
 done
 
 # --- A private CUPS server: its own configuration, spool and socket ---
+source "$(dirname "$0")/../../scripts/private-cups.sh"
 spooler="$E2E_TMP/cups"
-socket="$spooler/cups.sock"
-CUPSD_PID=""
-mkdir -p "$spooler"/{etc,spool/tmp,cache,state,log}
-chmod 0755 "$E2E_TMP" "$spooler"
-cat >"$spooler/cupsd.conf" <<CONF
-LogLevel warn
-Listen $socket
-Browsing Off
-BrowseLocalProtocols none
-DefaultAuthType None
-WebInterface No
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat >"$spooler/cups-files.conf" <<CONF
-ServerRoot $spooler/etc
-RequestRoot $spooler/spool
-TempDir $spooler/spool/tmp
-CacheDir $spooler/cache
-StateDir $spooler/state
-ErrorLog $spooler/log/error_log
-AccessLog $spooler/log/access_log
-PageLog $spooler/log/page_log
-SystemGroup root
-CONF
-cp "$spooler/cupsd.conf" "$spooler/etc/"
+chmod 0755 "$E2E_TMP"
 
 stop_spooler() {
   if [[ -n "$CUPSD_PID" ]]; then
@@ -65,15 +34,7 @@ stop_spooler() {
 }
 trap 'stop_spooler; e2e_cleanup' EXIT
 
-/usr/sbin/cupsd -f -c "$spooler/cupsd.conf" -s "$spooler/cups-files.conf" &
-CUPSD_PID=$!
-export CUPS_SERVER="$socket"
-for _ in $(seq 100); do
-  lpstat -r 2>/dev/null | grep -q "is running" && break
-  sleep 0.1
-done
-lpstat -r 2>/dev/null | grep -q "is running" ||
-  e2e_fail "the CUPS server did not start: $(tail -5 "$spooler/log/error_log" 2>/dev/null)"
+private_cups_start "$spooler" 2>"$E2E_TMP/cupsd.err" || e2e_fail "$(cat "$E2E_TMP/cupsd.err")"
 
 queue=KarmolaPDF
 add_queue() {

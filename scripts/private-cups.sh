@@ -36,6 +36,7 @@ ErrorLog $spooler/log/error_log
 AccessLog $spooler/log/access_log
 PageLog $spooler/log/page_log
 SystemGroup root
+Printcap $spooler/printcap
 CONF
   [[ "$file_device" == yes ]] && echo "FileDevice Yes" >>"$spooler/cups-files.conf"
   cp "$spooler/cupsd.conf" "$spooler/etc/"

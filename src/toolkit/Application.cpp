@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct TState {
   QElapsedTimer sinceServed;
   qint64 serveAfterMs = 0;
   std::vector<std::function<void()>> whenFree;
+  QObject* inputDropper = nullptr;  // while busy
 };
 
 TState& State() {
@@ -210,6 +212,43 @@ namespace {
 constexpr qint64 kServeEveryMs = 15;
 constexpr qint64 kFirstServeMs = 50;
 
+// Input from the window system while long work runs is dropped, not kept
+// for later: a key pressed during a printout must not act minutes after it,
+// when something else happens to wake the program.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class TInputDropper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->spontaneous() && IsUserInput(event->type());
+  }
+};
+
 void RunWhenFree() {
   TState& state = State();
   if (state.busy > 0) return;
@@ -225,12 +264,19 @@ TBusy::TBusy() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     state.sinceServed.start();
     state.serveAfterMs = kFirstServeMs;
+    state.inputDropper = new TInputDropper(qApp);
+    qApp->installEventFilter(state.inputDropper);
   }
 }
 
 TBusy::~TBusy() {
   TState& state = State();
+  // What came in since the last service goes the same way, while still
+  // busy; unless the work failed: then nothing runs before its error box.
+  if (state.busy == 1 && std::uncaught_exceptions() == 0) QCoreApplication::processEvents();
   if (--state.busy > 0) return;
+  delete state.inputDropper;
+  state.inputDropper = nullptr;
   QApplication::restoreOverrideCursor();
   if (!state.whenFree.empty()) QMetaObject::invokeMethod(qApp, &RunWhenFree, Qt::QueuedConnection);
 }
@@ -240,7 +286,7 @@ bool Busy() { return State().busy > 0; }
 void KeepPainted() {
   TState& state = State();
   if (state.busy == 0 || state.sinceServed.elapsed() < state.serveAfterMs) return;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::processEvents();  // input is dropped meanwhile
   state.sinceServed.start();
   state.serveAfterMs = kServeEveryMs;
 }

@@ -61,10 +61,9 @@ void Guarded(const std::function<void()>& handler);
 
 // --- Long work on the user-interface thread ---
 // While a TBusy lives the program shows the busy cursor and takes no input:
-// keys and clicks wait in the window system's queue until the work is done,
-// and neither the idle pass nor any action runs. The work calls KeepPainted
-// between its steps, so that the windows are still repainted and timers
-// still served. Close requests that come meanwhile wait (see WhenFree).
+// keys and clicks that come meanwhile are dropped, and neither the idle pass
+// nor any action runs. The work calls KeepPainted between its steps, so that
+// the windows are still repainted and timers still served. Close requests that come meanwhile wait (see WhenFree).
 class TBusy {
  public:
   TBusy();

@@ -161,6 +161,36 @@ e2e_expect_title "$win" "Karmola-[$E2E_TMP/printed.txt]"
 cmp -s "$E2E_TMP/printed.txt" <(printf 'Alpha\r\n\tBeta\r\n\t\tGamma\r\n\t\tDelta\r\nOmega\r\nНовый узел\r\n') ||
   e2e_fail "saved after printing: $(od -c "$E2E_TMP/printed.txt" | head -6)"
 
+# A printout of some seconds takes no input: keys pressed while it runs do
+# nothing, neither then nor when the pointer next moves over the window;
+# keys after it act as usual. The outline is saved as opened, then with the
+# one node F11 adds after the printout.
+long="$E2E_TMP/long.txt"
+awk 'BEGIN { for (i = 0; i < 60000; i++) printf "Строка %d\r\n", i }' >"$long"
+cp "$long" "$E2E_TMP/long-as-opened.txt"
+e2e_press ctrl+o
+e2e_answer_file_dialog "Открыть" "$long"
+e2e_expect_title "$win" "Karmola-[$long]"
+e2e_keys "$win" ctrl+p
+dialog=$(e2e_wait_window "Печать дерева" 10) || e2e_fail "Ctrl+P showed no print dialog for the long outline"
+sleep 0.3
+e2e_keys "$dialog" Return
+e2e_wait_gone "Печать дерева" 10 || e2e_fail "the print dialog stayed open"
+xdotool key F11 Down F11 ctrl+Delete
+pdf=$(wait_whole_pdf) || e2e_fail "the long outline was not printed"
+pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+rm -f "$pdf"
+((pages > 100)) || e2e_fail "the long printout has $pages pages"
+xdotool mousemove --window "$win" 200 200 mousemove --window "$win" 220 240
+e2e_press ctrl+s
+e2e_press F11 ctrl+s
+printf 'Новый узел\r\n' >>"$E2E_TMP/long-as-opened.txt"
+e2e_until 10 cmp -s "$long" "$E2E_TMP/long-as-opened.txt" ||
+  e2e_fail "saved after the long printout: $(tail -c 120 "$long" | od -c | tail -4)"
+xdotool search --onlyvisible --name "^Karmola$" >/dev/null 2>&1 &&
+  e2e_fail "a question came up after the long printout"
+echo "long printout: $pages pages, the keys pressed meanwhile dropped"
+
 kill -KILL "$E2E_PPID" 2>/dev/null || true
 wait "$E2E_PPID" 2>/dev/null || true
 E2E_PPID=""

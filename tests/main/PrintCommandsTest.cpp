@@ -19,6 +19,7 @@
 #include "main/frmMain.h"
 #include "FakePrintSurface.h"
 #include "print/Printers.h"
+#include "toolkit/OutlineRows.h"
 #include "toolkit/TreeView.h"
 
 namespace {
@@ -136,6 +137,7 @@ class PrintCommandsTest : public QObject {
   void printerChosenBeforeCancelStaysCurrent();
   void noEventIsHandledWhilePrinting();
   void longPrintoutPaintsButTakesNoInput();
+  void inputWhilePrintingIsDropped();
   void busyCursorWhilePrinting_data();
   void busyCursorWhilePrinting();
   void printsOnAPdfPrinter();
@@ -496,6 +498,51 @@ void PrintCommandsTest::longPrintoutPaintsButTakesNoInput() {
   // so the window now closes without a question.
   QTRY_VERIFY(!m_window->isVisible());
   viewport->removeEventFilter(&counter);
+}
+
+// Keys and clicks that reach the program while it prints are dropped: none
+// of them acts, then or once the printout is done; input after it is taken
+// as usual.
+void PrintCommandsTest::inputWhilePrintingIsDropped() {
+  constexpr int kLines = 300;
+  SetOutline(Items(), Roots(kLines).constData());
+  m_window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+  TTreeView* tree = m_window->TreeView;
+  tree->setFocus();
+  TTreeNode* first = Items().GetFirstNode();
+  first->SetSelected(true);
+  QVERIFY(tree->hasFocus());
+  // Clicks and keys as the window system delivers them (spontaneous).
+  const QPoint fifthRow =
+      tree->visualRect(tree->OutlineModel()->IndexOf(Items().GetNodeFromIndex(4))).center();
+  auto userInput = [&] {
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_F11);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, fifthRow);
+  };
+  int draws = 0;
+  TPrinters::SetSurfaceFactoryForTesting([&](QPrinter&) {
+    ++m_record.surfaces;
+    auto surface = std::make_unique<TSlowSurface>();
+    surface->onDraw = [&] {
+      if (++draws % 50 == 0) userInput();
+    };
+    return surface;
+  });
+  QVERIFY(Print({Choose({u"RadioButton4"_qs})}).boxes.isEmpty());
+  QVERIFY(draws > 100);
+  QTest::qWait(100);
+  QCOMPARE(Items().GetCount(), kLines);
+  QCOMPARE(tree->GetSelection(), first);
+  QVERIFY(!m_window->FModified);
+
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, fifthRow);
+  QCOMPARE(tree->GetSelection(), Items().GetNodeFromIndex(4));
+  QTest::keyClick(tree, Qt::Key_Down);
+  QCOMPARE(tree->GetSelection(), Items().GetNodeFromIndex(5));
+  QTest::keyClick(tree, Qt::Key_F11);
+  QTRY_COMPARE(Items().GetCount(), kLines + 1);
 }
 
 // The busy cursor from the start of the job to its end, and back to none

@@ -3,6 +3,8 @@
 // returned exactly as given.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -10,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 class TTreeNode;
@@ -227,11 +231,16 @@ class TTreeNodes {
   // The first node, in row order from the visible node from on and round
   // from the last row to the first, for which match(node) is true; none
   // when it is true for no row's node (or from is null). Each row's node
-  // is asked once, from itself on. The walk goes along the child lists, so
-  // that the next sibling is found without reading the node before it:
-  // O(rows), at memory speed rather than one pointer after another.
+  // is asked at most once, from itself on. The walk goes along the child
+  // lists, so that the next sibling is found without reading the node
+  // before it: O(rows), at memory speed rather than one pointer after
+  // another. In an outline of kParallelSearchRows rows or more, stretches
+  // of rows are searched by several threads at once while this one waits
+  // (match must then bear calls from several threads; the outline does not
+  // change meanwhile); the node found is the same.
   template <class Match>
   TTreeNode* FindVisible(TTreeNode* from, Match&& match) const;
+  static constexpr int kParallelSearchRows = 1 << 18;
 
   // Calls visit(level, text) for every node in pre-order, roots at level 0.
   template <class F>
@@ -295,6 +304,14 @@ class TTreeNodes {
   void ExpandBranch(TTreeNode* top);
   template <bool kNodeCalls>
   void CollapseBranch(TTreeNode* top);
+
+  // Of count rows from node's on, going round from the last row to the
+  // first: the number of rows before the first whose node match takes, or
+  // -1 when none does or when (checked now and then) found, the lowest
+  // such number another stretch has had, is no more than base plus that.
+  template <class Match>
+  std::int64_t FirstMatchInRows(TTreeNode* node, std::int64_t count, std::int64_t base,
+                                const std::atomic<std::int64_t>& found, Match& match) const;
 
   // The visible-row counts. A node's m_visibleRows is 1 plus, while it shows
   // its children, their rows. A parent with a wide children array also keeps
@@ -380,8 +397,74 @@ inline int TTreeNodes::RootCount() const noexcept { return static_cast<int>(m_ro
 inline TTreeNode* TTreeNodes::Root(int index) const { return m_root->GetItem(index); }
 
 template <class Match>
+std::int64_t TTreeNodes::FirstMatchInRows(TTreeNode* node, std::int64_t count, std::int64_t base,
+                                          const std::atomic<std::int64_t>& found,
+                                          Match& match) const {
+  TTreeNode* parent = node->m_parent;
+  std::uint32_t index = node->m_index;
+  std::int64_t done = 0;
+  for (;;) {
+    while (index < parent->m_childCount) {
+      if (done == count) return -1;
+      if (done % 4096 == 0 && base + done >= found.load(std::memory_order_relaxed)) return -1;
+      TTreeNode* row = parent->m_children[index];
+      if (match(static_cast<const TTreeNode*>(row))) return done;
+      ++done;
+      if (row->ShowsChildren()) {
+        parent = row;
+        index = 0;
+      } else {
+        ++index;
+      }
+    }
+    if (parent == m_root) {
+      index = 0;  // round to the first row
+    } else {
+      index = parent->m_index + 1;
+      parent = parent->m_parent;
+    }
+  }
+}
+
+template <class Match>
 TTreeNode* TTreeNodes::FindVisible(TTreeNode* from, Match&& match) const {
   if (from == nullptr) return nullptr;
+  const int rows = VisibleCount();
+  const int start = rows >= kParallelSearchRows ? VisibleRowOf(from) : -1;
+  if (start >= 0) {
+    // Rows are searched in stretches, in the order of the search, the
+    // threads taking the next stretch as they are done; a match ends the
+    // stretches after it, and the first match in order is the one found.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const std::int64_t stretches = 4 * threads;
+    const std::int64_t length = (rows + stretches - 1) / stretches;
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> found{rows};
+    auto search = [&] {
+      for (;;) {
+        const std::int64_t base = length * next.fetch_add(1);
+        if (base >= rows || base >= found.load()) return;
+        TTreeNode* first = GetVisibleNode(static_cast<int>((start + base) % rows));
+        const std::int64_t at =
+            FirstMatchInRows(first, std::min(length, rows - base), base, found, match);
+        if (at < 0) continue;
+        std::int64_t lowest = found.load();
+        while (base + at < lowest && !found.compare_exchange_weak(lowest, base + at)) {
+        }
+        return;
+      }
+    };
+    std::vector<std::thread> helpers;
+    try {
+      for (int i = 1; i < threads; ++i) helpers.emplace_back(search);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones there are share the work.
+    }
+    search();
+    for (std::thread& helper : helpers) helper.join();
+    const std::int64_t at = found.load();
+    return at < rows ? GetVisibleNode(static_cast<int>((start + at) % rows)) : nullptr;
+  }
   TTreeNode* parent = from->m_parent;  // the hidden root for a root
   std::uint32_t index = from->m_index;
   bool wrapped = false;  // gone round from the last row to the first

@@ -3,7 +3,9 @@
 // it, before and after.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -487,3 +489,64 @@ TEST(VisibleRowsObserverTest, AnObserverWithoutTheNewCallsStillHearsTheFlags) {
 }
 
 }  // namespace
+
+// A search over an outline large enough to be shared out between threads
+// finds what a search row by row finds: the first match from the start row
+// on, going round from the last row to the first, or none; rows inside
+// collapsed branches are never asked.
+TEST(FindVisibleTest, ALargeOutlineSearchedByStretchesFindsTheFirstMatchInRowOrder) {
+  std::mt19937 random(20261226);
+  TTreeNodes outline;
+  std::vector<TTreeNode*> nodes;
+  const int size = 2 * TTreeNodes::kParallelSearchRows;
+  for (int i = 0; i < size; ++i) {
+    TTreeNode* parent =
+        nodes.empty() || random() % 8 == 0 ? nullptr : nodes[random() % nodes.size()];
+    nodes.push_back(
+        outline.AddChild(parent, std::string_view(reinterpret_cast<const char*>(&i), 4)));
+  }
+  for (TTreeNode* node : nodes)
+    if (random() % 40 != 0) node->Expand(false);
+  const int rows = outline.VisibleCount();
+  ASSERT_GE(rows, TTreeNodes::kParallelSearchRows);
+  // Each node's text is its number's four bytes.
+  auto number = [](const TTreeNode* node) {
+    int i = 0;
+    std::memcpy(&i, node->Text().data(), 4);
+    return static_cast<std::size_t>(i);
+  };
+  std::vector<TTreeNode*> inRows(static_cast<std::size_t>(rows));
+  std::vector<int> rowOf(static_cast<std::size_t>(size), -1);
+  for (int row = 0; row < rows; ++row) {
+    inRows[static_cast<std::size_t>(row)] = outline.GetVisibleNode(row);
+    rowOf[number(inRows[static_cast<std::size_t>(row)])] = row;
+  }
+  // Matches: a few rows spread over the outline, and hidden nodes that must
+  // never be found.
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const int start = static_cast<int>(random() % static_cast<unsigned>(rows));
+    std::vector<char> wanted(static_cast<std::size_t>(size), 0);
+    const int count = round % 4 == 0 ? 0 : static_cast<int>(random() % 4) + 1;
+    for (int i = 0; i < count; ++i) wanted[random() % static_cast<unsigned>(size)] = 1;
+    std::atomic<int> asked{0}, askedHidden{0};
+    TTreeNode* found =
+        outline.FindVisible(inRows[static_cast<std::size_t>(start)], [&](const TTreeNode* node) {
+          const std::size_t i = number(node);
+          ++asked;
+          if (rowOf[i] < 0) ++askedHidden;
+          return wanted[i] != 0;
+        });
+    TTreeNode* expected = nullptr;
+    for (int step = 0; step < rows && !expected; ++step) {
+      TTreeNode* node = inRows[static_cast<std::size_t>((start + step) % rows)];
+      if (wanted[number(node)]) expected = node;
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(askedHidden.load(), 0);
+    EXPECT_LE(asked.load(), rows);
+    if (!expected) {
+      EXPECT_EQ(asked.load(), rows);
+    }
+  }
+}

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,6 +63,39 @@ bool RenameRefused(int error) {
   return error == EPERM || error == EACCES || error == EBUSY || error == EXDEV ||
          error == ENOTSUP || error == ENOSYS;
 }
+
+// A descriptor of the large file a rename replaces, held across the rename:
+// the old file's pages and blocks go only when its last name and descriptor
+// have gone, which takes a while for a large file; the close that gives
+// them back runs on a thread of its own, so that the save need not wait.
+class TReplacedFile {
+ public:
+  static constexpr off_t kLargeBytes = off_t{4} << 20;
+
+  explicit TReplacedFile(const std::string& path) noexcept {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_size < kLargeBytes)
+      return;
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }
+
+  ~TReplacedFile() {
+    if (m_fd < 0) return;
+    const int fd = m_fd;
+    try {
+      std::thread([fd] { close(fd); }).detach();
+    } catch (const std::system_error&) {
+      close(fd);
+    }
+  }
+
+  TReplacedFile(const TReplacedFile&) = delete;
+  TReplacedFile& operator=(const TReplacedFile&) = delete;
+
+ private:
+  int m_fd = -1;
+};
 
 }  // namespace
 
@@ -467,6 +501,7 @@ void AtomicFile::Commit() {
   const int fd = m_fd;
   m_fd = -1;
   if (close(fd) != 0) FailWrite();
+  const TReplacedFile replaced(m_target);
   if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
     if (!m_exists || !RenameRefused(errno)) FailWrite();
     CopyTemporaryInPlace();

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "Median.h"
 #include "dialogs/PrnDlg.h"
 #include "main/frmMain.h"
@@ -47,13 +48,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-double Ms(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / 1e6; }
 
 constexpr std::int64_t kQuietNs = 50'000'000;  // asleep this long: idle
 constexpr int kRuns = 3;

@@ -63,6 +63,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "Median.h"
 #include "dialogs/SelNode.h"
 #include "main/frmMain.h"
@@ -79,13 +80,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-double Ms(std::int64_t from, std::int64_t to) { return static_cast<double>(to - from) / 1e6; }
 
 constexpr std::int64_t kQuietNs = 50'000'000;  // asleep this long: idle
 constexpr double kCommandTimeoutS = 120;
@@ -1365,9 +1359,7 @@ void BM_FileSave(benchmark::State& state, int size, const std::string& folder) {
   const std::string document = folder + "/saved-" + std::to_string(size) + ".txt";
   const std::string scratch = folder + "/plain-save-" + std::to_string(size) + ".txt";
   std::string saved = ReadAll(OneRootOutlinePath(size));
-  {
-    std::ofstream(document, std::ios::binary) << saved;
-  }
+  { std::ofstream(document, std::ios::binary) << saved; }
   // Opened as a user would, so that the window knows the file as read.
   TSample shown, open;
   const std::string error = OpenThroughDialog(document, size, shown, open);
@@ -1388,7 +1380,8 @@ void BM_FileSave(benchmark::State& state, int size, const std::string& folder) {
     Settle();
     const auto sample = Press(kSave, false);
     if (!sample) return Fail(state, "Ctrl+S: no idle after it within the time limit");
-    if (!GuiValue<bool>([] { return !g_window->FModified; })) return Fail(state, "Ctrl+S did not save");
+    if (!GuiValue<bool>([] { return !g_window->FModified; }))
+      return Fail(state, "Ctrl+S did not save");
     if (ReadAll(document) != saved) return Fail(state, "the saved bytes are not the file's");
     ours.Add(*sample);
     if (ours.idle.size() % 2 == 1) baseline();
@@ -1400,7 +1393,6 @@ void BM_FileSave(benchmark::State& state, int size, const std::string& folder) {
   Report(state, folder == TmpfsFolder() ? "file_save_tmpfs" : "file_save_disk", size, ours,
          "write+fsync", Median(plain));
 }
-
 
 void Register(const std::string& name, std::function<void(benchmark::State&)> run) {
   benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); })
@@ -1503,15 +1495,14 @@ void RegisterAll(bool longLines) {
   };
   // Every command at 10,000 nodes first: the baselines of the larger sizes.
   for (const int size : Sizes())
-    for (const auto& [name, run] : commands)
-      {
-        // The plain walks the 10M cases are compared with come first.
-        if (size == kLargeSize && run == commands[0].second)
-          Register("PlainWalk/" + std::to_string(size),
-                   [size](benchmark::State& state) { BM_PlainWalk(state, size); });
-        Register(std::string(name) + "/" + std::to_string(size),
-                 [run = run, size](benchmark::State& state) { run(state, size); });
-      }
+    for (const auto& [name, run] : commands) {
+      // The plain walks the 10M cases are compared with come first.
+      if (size == kLargeSize && run == commands[0].second)
+        Register("PlainWalk/" + std::to_string(size),
+                 [size](benchmark::State& state) { BM_PlainWalk(state, size); });
+      Register(std::string(name) + "/" + std::to_string(size),
+               [run = run, size](benchmark::State& state) { run(state, size); });
+    }
   if (!longLines) return;
   for (const char* kind : {"letter", "cyrillic", "random", "words"})
     Register(std::string("LongLine/") + kind,

@@ -44,9 +44,7 @@ reader shell
 # Open: through the Open dialog, typed as a person does. Back in the tree
 # the reader is on the selected node.
 mark
-e2e_keys "$win" ctrl+o
-e2e_answer_file_dialog "Открыть|Open" "$file"
-e2e_expect_title "$win" "Karmola-[$file]"
+e2e_open "$win" "$file"
 focus "table cell" "Планы"
 reader tree "Планы:1" "Покупки:1"
 

@@ -19,9 +19,7 @@ e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
 
-e2e_keys "$win" ctrl+o
-e2e_answer_file_dialog "Открыть|Open" "$file"
-e2e_expect_title "$win" "Karmola-[$file]"
+e2e_open "$win" "$file"
 
 /usr/bin/python3 "$(dirname "$0")/accessible-tree.py" "$win" || e2e_fail "the reader's view of the tree"
 echo "e2e_accessible: passed"

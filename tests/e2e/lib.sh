@@ -187,6 +187,15 @@ e2e_answer_file_dialog() {
   e2e_expect_no_popup "the '$title' dialog"
 }
 
+# Opens PATH in the program's window WIN as a user does: Ctrl+O, the path
+# typed into the dialog, Enter; then waits until the caption names it.
+e2e_open() {
+  local win=$1 path=$2
+  e2e_keys "$win" ctrl+o
+  e2e_answer_file_dialog "Открыть|Open" "$path"
+  e2e_expect_title "$win" "Karmola-[$path]"
+}
+
 # The program's visible popup windows (completion and drop-down lists,
 # menus, tooltips), one id a line: the override-redirect windows of its class.
 e2e_popups() {

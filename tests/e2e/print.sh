@@ -168,9 +168,7 @@ cmp -s "$E2E_TMP/printed.txt" <(printf 'Alpha\r\n\tBeta\r\n\t\tGamma\r\n\t\tDelt
 long="$E2E_TMP/long.txt"
 awk 'BEGIN { for (i = 0; i < 60000; i++) printf "Строка %d\r\n", i }' >"$long"
 cp "$long" "$E2E_TMP/long-as-opened.txt"
-e2e_press ctrl+o
-e2e_answer_file_dialog "Открыть" "$long"
-e2e_expect_title "$win" "Karmola-[$long]"
+e2e_open "$win" "$long"
 e2e_keys "$win" ctrl+p
 dialog=$(e2e_wait_window "Печать дерева" 10) || e2e_fail "Ctrl+P showed no print dialog for the long outline"
 sleep 0.3

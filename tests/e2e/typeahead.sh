@@ -16,9 +16,7 @@ printf 'Alpha\r\n\tapple\r\nбета\r\nGamma\r\n' >"$file"
 e2e_start_x
 e2e_start_program "$program"
 win=$(e2e_wait_window "Karmola-" 10)
-e2e_keys "$win" ctrl+o
-e2e_answer_file_dialog "Открыть|Open" "$file"
-e2e_expect_title "$win" "Karmola-[$file]"
+e2e_open "$win" "$file"
 
 saved_as() { [[ "$(cat "$file")" == "$1" ]]; }
 new='Новый узел'

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
@@ -215,12 +214,11 @@ TfrmMain::~TfrmMain() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // During long work (a printout) the request waits until the work is done.
+  // During long work (a printout) the close box is input like a click and
+  // goes the same way: a program that quit once the printout was done would
+  // take the user by surprise.
   if (TApplication::Busy()) {
     event->ignore();
-    TApplication::WhenFree([window = QPointer<TfrmMain>(this)] {
-      if (window) window->close();
-    });
     return;
   }
   // An error in the close query leaves the window open.

@@ -63,7 +63,9 @@ void Guarded(const std::function<void()>& handler);
 // While a TBusy lives the program shows the busy cursor and takes no input:
 // keys and clicks that come meanwhile are dropped, and neither the idle pass
 // nor any action runs. The work calls KeepPainted between its steps, so that
-// the windows are still repainted and timers still served. Close requests that come meanwhile wait (see WhenFree).
+// the windows are still repainted and timers still served. Work that must
+// not be lost, such as a termination signal's close query, waits for the end
+// (see WhenFree).
 class TBusy {
  public:
   TBusy();

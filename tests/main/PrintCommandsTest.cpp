@@ -423,8 +423,7 @@ QByteArray Roots(int count) {
 // A printout of some 300 ms: the window is repainted and a 1 ms timer is
 // served all along (never 100 ms without), but nothing the user could start
 // runs meanwhile: neither the print command again nor a command that changes
-// the outline, and the window does not close; the close request goes on
-// once the printout is done.
+// the outline, and the window does not close, then or afterwards.
 void PrintCommandsTest::longPrintoutPaintsButTakesNoInput() {
   constexpr int kLines = 300;
   SetOutline(Items(), Roots(kLines).constData());
@@ -493,10 +492,10 @@ void PrintCommandsTest::longPrintoutPaintsButTakesNoInput() {
   QCOMPARE(Items().GetCount(), kLines);
   QVERIFY(!m_window->FModified);
   QVERIFY(visibleWhilePrinting);
+  // The close request was dropped like any other input: the window stays,
+  // also once the printout is done.
+  QTest::qWait(100);
   QVERIFY(m_window->isVisible());
-  // The close request waited for the printout; the outline is unmodified,
-  // so the window now closes without a question.
-  QTRY_VERIFY(!m_window->isVisible());
   viewport->removeEventFilter(&counter);
 }
 

@@ -35,6 +35,9 @@ test_packages=(
   desktop-file-utils appstream man-db dpkg-dev file lintian
   # the load beside the test suite when it is run again and again (soak.sh)
   stress-ng
+  # tests on a Wayland desktop: the compositor with its X server, Qt's
+  # Wayland plugin, and the compositor's headers for the tests' input module
+  weston xwayland qt6-wayland libweston-10-dev
 )
 bench_packages=(
   libbenchmark-dev

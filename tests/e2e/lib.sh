@@ -336,3 +336,11 @@ e2e_start_accessibility_bus() {
     e2e_fail "the accessibility bus did not start: $(cat "$E2E_TMP/at-spi.log")"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
+
+# On a Wayland desktop instead (E2E_SESSION=wayland or xwayland): that
+# file's versions of the helpers above take their place.
+case "${E2E_SESSION:-x}" in
+  wayland | xwayland) source "$(dirname "${BASH_SOURCE[0]}")/wayland/lib.sh" ;;
+  x) ;;
+  *) e2e_fail "E2E_SESSION is '$E2E_SESSION': x, wayland or xwayland" ;;
+esac

@@ -24,7 +24,7 @@ test_packages=(
   # unit tests, the sanitizer and fuzzer builds; clang-format for the sources
   libgtest-dev libgmock-dev qt6-svg-dev clang clang-format libclang-rt-14-dev
   # tests in a real X server with a window manager
-  xvfb xauth openbox xdotool x11-utils imagemagick
+  xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
   # a private session bus with the accessibility bus, and a screen reader's
   # side of it
   dbus at-spi2-core python3-pyatspi

@@ -47,6 +47,7 @@ e2e_start_x() {
   e2e_until 30 e2e_display_reported || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
   export DISPLAY=":$d"
   export QT_QPA_PLATFORM=xcb
+  e2e_map_russian_letters
   # The pointer rests away from the program's windows, as after a start
   # from a menu.
   xdotool mousemove 1020 760
@@ -59,6 +60,23 @@ e2e_start_x() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
   }
   e2e_until 30 e2e_managing || e2e_fail "openbox did not take the screen: $(cat "$E2E_TMP/openbox.log")"
+}
+
+# Puts the Russian letters on keys of their own (codes 220-252, media keys
+# no test presses), small and capital, as a desktop with a Russian layout
+# has them. A letter missing from the keyboard map is typed by xdotool
+# through a spare key mapped to it for that one press and put back at once;
+# a program busy at that moment reads the map only after it was put back,
+# and the letter is lost.
+e2e_map_russian_letters() {
+  local letters=(a be ve ghe de ie io zhe ze i shorti ka el em en o pe er es te u ef ha tse che
+                 sha shcha hardsign yeru softsign e yu ya)
+  local code=220 map=() l
+  for l in "${letters[@]}"; do
+    map+=(-e "keycode $code = Cyrillic_$l Cyrillic_${l^^}")
+    code=$((code + 1))
+  done
+  xmodmap "${map[@]}" || e2e_fail "the Russian letters could not be put on the keyboard map"
 }
 
 # Starts the program in the X server, with its output in $E2E_TMP/program.log.

@@ -25,11 +25,18 @@ new='Новый узел'
 e2e_keys "$win" g F12 ctrl+s
 e2e_until 10 saved_as "$(printf 'Alpha\r\n\tapple\r\nбета\r\nGamma\r\n\t%s\r\n' "$new")" ||
   e2e_fail "g then F12: $(od -c "$file" | head -8)"
+# A letter starts a new search only once the type-ahead interval (Qt's
+# keyboard input interval, 0.4 s) has passed since the last one reached the
+# program. That was before the save, which the test saw: a person's pause
+# from there is enough, however late the program came to the keys.
+pause_between_searches() { sleep 0.5; }
 # From the new node at the bottom, round to the top: Б finds бета.
+pause_between_searches
 e2e_keys "$win" Cyrillic_BE F12 ctrl+s
 e2e_until 10 saved_as "$(printf 'Alpha\r\n\tapple\r\nбета\r\n\t%s\r\nGamma\r\n\t%s\r\n' "$new" "$new")" ||
   e2e_fail "Б then F12: $(od -c "$file" | head -8)"
 # A key that starts no label: the new node under бета stays selected.
+pause_between_searches
 e2e_keys "$win" q F12 ctrl+s
 e2e_until 10 saved_as "$(printf 'Alpha\r\n\tapple\r\nбета\r\n\t%s\r\n\t\t%s\r\nGamma\r\n\t%s\r\n' "$new" "$new" "$new")" ||
   e2e_fail "q then F12: $(od -c "$file" | head -8)"

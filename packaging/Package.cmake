@@ -5,6 +5,10 @@
 # the executable links (found by dpkg-shlibdeps) and on what it only loads
 # or starts at run time: Qt's SVG plugins for its pictures, Qt's Russian
 # translations for its standard dialogs, and xdg-open for the read-me.
+# It recommends Qt's Wayland plugin: in a Wayland session the program then
+# runs natively, drawn sharp at any scale (through XWayland a scaled output
+# shows it enlarged and blurred), and Qt does not warn at every start that
+# the plugin is missing. Without it the program runs through XWayland.
 
 set(KARMOLA_PACKAGE_MAINTAINER "Karmola team <karmola@example.org>" CACHE STRING
   "Maintainer of the Debian package")
@@ -37,6 +41,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KARMOLA_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Puts the package's paths into the man pages, compresses them and adds the

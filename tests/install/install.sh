@@ -92,6 +92,9 @@ for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsu
   libqt6svg6 qt6-translations-l10n xdg-utils; do
   [[ ", $depends," == *", $need"[\ ,]* ]] || e2e_fail "Depends lacks $need: $depends"
 done
+# Qt's Wayland plugin, for a Wayland session, is recommended, not required.
+[[ "$(field Recommends)" == qt6-wayland ]] || e2e_fail "Recommends: $(field Recommends)"
+[[ ", $depends," != *"qt6-wayland"* ]] || e2e_fail "Depends names qt6-wayland: $depends"
 # Nothing of the build or test tools.
 for tool in qt6-base-dev libqt6test6 libgtest-dev; do
   [[ "$depends" != *"$tool"* ]] || e2e_fail "Depends names $tool: $depends"

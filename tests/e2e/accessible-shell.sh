@@ -5,7 +5,8 @@
 # bar and the context menu with their entries, the confirmation box, the
 # lower-level node dialog and the About box; and that the reader's focus
 # follows the keyboard's into each and back to the tree. Real keys go to the
-# program; a client of AT-SPI (accessible-shell.py, pyatspi) reads.
+# program; a client of AT-SPI (accessible-shell.py, pyatspi) reads. The
+# same on a Wayland desktop, natively (E2E_SESSION=wayland).
 # Usage: accessible-shell.sh PATH-TO-KARMOLA
 source "$(dirname "$0")/lib.sh"
 e2e_in_session_bus "$@"
@@ -83,7 +84,7 @@ grep -q $'\tOffice\r' "$file" || e2e_fail "the rename did not reach the file"
 mark
 e2e_press_alt
 focus "menu item" "Файл"
-e2e_press Down
+e2e_open_popup Down || e2e_fail "Down opened no menu"
 reader file-menu
 mark
 e2e_press Escape
@@ -95,8 +96,8 @@ focus "table cell" "Office"
 
 # The context menu from its key, Down onto its first entry, Esc back.
 mark
-e2e_keys "$win" Menu
-e2e_wait_popup 20 || e2e_fail "the Menu key opened no menu"
+e2e_keys "$win"
+e2e_open_popup Menu || e2e_fail "the Menu key opened no menu"
 e2e_press Down
 focus "menu item" "Новый узел"
 /usr/bin/python3 "$reader_py" menu "$log" "$mark" "Действия с узлом" "Новый узел" "Новый подузел" \
@@ -125,8 +126,7 @@ mark
 e2e_press_alt
 e2e_press Right
 focus "menu item" "Правка"
-e2e_press Down
-e2e_wait_popup 20 || e2e_fail "Down opened no menu"
+e2e_open_popup Down || e2e_fail "Down opened no menu"
 e2e_press Up Return
 e2e_wait_window "Выбор узла нижнего уровня" 5 >/dev/null || e2e_fail "no lower-level node dialog"
 focus "list" "Узлы"
@@ -144,8 +144,7 @@ mark
 e2e_press_alt
 e2e_press Right Right Right
 focus "menu item" "?"
-e2e_press Down
-e2e_wait_popup 20 || e2e_fail "Down opened no menu"
+e2e_open_popup Down || e2e_fail "Down opened no menu"
 e2e_press Up Return
 e2e_wait_window "О программе" 5 >/dev/null || e2e_fail "no About box"
 focus "push button" "OK"

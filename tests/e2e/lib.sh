@@ -230,6 +230,13 @@ e2e_wait_popup() {
 }
 e2e_popup_shown() { [[ -n "$(e2e_popups)" ]]; }
 
+# e2e_open_popup KEY: KEY, in whatever window has the keyboard, opens a
+# popup (a menu); returns once it shows, status 1 when none does.
+e2e_open_popup() {
+  e2e_press "$1"
+  e2e_wait_popup 20
+}
+
 # e2e_menu RIGHTS KEYS...: a menu of the menu bar from the keyboard, in the
 # window that has the keyboard: Alt, RIGHTS times Right to the menu, Down to
 # open it; once it shows, KEYS (to an item, and Return; none to leave it

@@ -61,13 +61,16 @@ e2e_start_x() {
   export KARMOLA_WESTON_INPUT="$E2E_TMP/input"
   unset DISPLAY
   # A keyboard with the Latin and the Russian layout, Caps Lock between
-  # them; no panel, so that windows sit where the shell alone puts them.
+  # them, that repeats no key (e2e_open_popup holds one as long as the
+  # program takes); no panel, so that windows sit where the shell alone
+  # puts them.
   cat >"$E2E_TMP/weston.ini" <<'EOF'
 [core]
 idle-time=0
 [keyboard]
 keymap_layout=us,ru
 keymap_options=grp:caps_toggle
+repeat-rate=0
 [shell]
 panel-position=none
 background-color=0xff204060
@@ -167,6 +170,33 @@ e2e_type_slowly() {
   e2e_wait_keyboard
   wlinput type --delay 90 "$1"
   sleep 0.8
+}
+
+# e2e_open_popup KEY: as on X. Natively the key is held until the popup
+# shows: weston gives a popup the seat's input only when the program asks
+# with the serial of the seat's latest event, and dismisses it at once
+# otherwise, so a key let go before the program has handled it (busy for a
+# moment, or with a screen reader's bridge holding every key until the
+# reader has seen it) closes the menu it opened. A person's key stays down
+# longer than the tests' taps.
+e2e_open_popup() {
+  e2e_wait_keyboard
+  if [[ "$E2E_SESSION" == xwayland ]]; then
+    wlinput key "$1"
+  else
+    wlinput open-popup "$1" || return 1
+  fi
+  e2e_wait_popup 20
+}
+# As on X, with the menu opened by e2e_open_popup.
+e2e_menu() {
+  local rights=$1 right=(); shift
+  for _ in $(seq "$rights"); do right+=(Right); done
+  e2e_press_alt
+  if ((rights)); then e2e_press "${right[@]}"; fi
+  e2e_open_popup Down || e2e_fail "the menu did not open"
+  (($#)) || return 0
+  e2e_press "$@"
 }
 
 # The program's popups shown (menus, lists, tooltips): natively the

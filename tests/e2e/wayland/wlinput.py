@@ -9,6 +9,8 @@ out all it sent.
   wlinput.py type [--delay MS] TEXT
                                 Latin and Russian letters, digits, punctuation
   wlinput.py tap-alt            Alt alone, held half a second as a person does
+  wlinput.py open-popup KEY     KEY, held until one more popup shows (a key
+                                that opens a menu); fails when none does
   wlinput.py move X Y           the pointer, in the output's coordinates
   wlinput.py click X Y          a left click there
   wlinput.py close              the compositor's close request to the focus
@@ -88,6 +90,34 @@ def press(codes):
         send(f"key {code} up")
 
 
+def popups():
+    return sum(1 for line in answer("windows").splitlines() if line.startswith("xdg_popup"))
+
+
+def open_popup(name):
+    """Presses NAME and lets it go once one more popup shows. weston gives
+    a popup the seat's input only when it asks with the serial of the seat's
+    latest event, and dismisses it at once otherwise: a key that is up
+    before the program asks (a program busy for a moment, or one whose
+    screen-reader bridge holds every key until the reader has seen it)
+    closes the menu it opened. The compositor does not repeat keys (see
+    lib.sh), so the key held is pressed once however long that takes."""
+    codes = key_codes(name)
+    before = popups()
+    for code in codes:
+        send(f"key {code} down")
+    end = time.monotonic() + 20
+    shown = popups() > before
+    while not shown and time.monotonic() < end:
+        time.sleep(0.02)
+        shown = popups() > before
+    for code in reversed(codes):
+        send(f"key {code} up")
+    settle()
+    if not shown:
+        sys.exit(f"wlinput: {name} opened no popup")
+
+
 def key_codes(name):
     parts = name.split("+")
     codes = []
@@ -158,6 +188,9 @@ def main(argv):
             delay = int(args[1]) / 1000
             args = args[2:]
         type_text(" ".join(args), delay)
+    elif command == "open-popup":
+        open_popup(args[0])
+        return
     elif command == "tap-alt":
         send(f"key {MODIFIERS['alt']} down")
         time.sleep(0.5)

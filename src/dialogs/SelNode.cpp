@@ -9,6 +9,7 @@
 #include "toolkit/DesignFont.h"
 #include "toolkit/ListBox.h"
 #include "toolkit/TextCodec.h"
+#include "toolkit/WindowPlacement.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ TdlgSelectNode::TdlgSelectNode(QWidget* owner, TDecode decode)
   // An ordinary sizeable window with system menu, minimize and maximize boxes.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  move(kWindow.topLeft());
+  // Where the program may place its windows the form stands where it was
+  // laid out; elsewhere the compositor puts it over its owner.
+  if (ProgramPlacesWindows()) move(kWindow.topLeft());
   resize(kWindow.size());
   setFont(DesignFont());
 
@@ -116,10 +119,19 @@ void TdlgSelectNode::moveEvent(QMoveEvent* event) {
   FitFrame();
 }
 
+// A frame that the program draws itself, as Qt does under Wayland, is there
+// as soon as the window is on screen, and nothing moves the window then.
+bool TdlgSelectNode::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  if (event->type() == QEvent::ShowToParent) FitFrame();
+  return handled;
+}
+
 // The form's place and size are the outer ones. Qt puts the frame's corner
 // where the window was moved to; the frame's size is known only once the
-// window manager has framed the window, which moves it: then the frame is
-// taken off the client area.
+// window manager has framed the window, which moves it, or once a frame of
+// the program's own is drawn around it: then the frame is taken off the
+// client area.
 void TdlgSelectNode::FitFrame() {
   if (m_sized || !isVisible()) return;
   const QSize frame = frameGeometry().size() - size();

@@ -56,6 +56,7 @@ class TdlgSelectNode : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void FitFrame();

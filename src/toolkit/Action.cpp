@@ -59,7 +59,8 @@ int VkOfQtKey(int key) {
 // key press that a non-Latin layout turned into another letter. Qt's xcb
 // platform gives the Latin key itself only with Ctrl held and only when a
 // Latin layout is loaded beside the other one; with the Russian layout alone,
-// and with Alt in any layout, the key is the Cyrillic letter.
+// and with Alt in any layout, the key is the Cyrillic letter. Qt's Wayland
+// plugin gives the same key codes (evdev + 8) and the same keys.
 int LatinLetterOfScanCode(quint32 scanCode) {
   struct TRow {
     quint32 first;

@@ -58,7 +58,8 @@ void NameIcon(QMessageBox& box, const QString& name) {
 }
 
 // Shows box modally, centred on the screen rather than over its owner, as
-// Qt would place it.
+// Qt would place it; where the program does not place its windows, the
+// compositor places the box, which it knows to belong to its owner.
 void ExecCentred(QMessageBox& box) {
   CentreOnScreen(&box);
   box.exec();

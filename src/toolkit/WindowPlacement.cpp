@@ -171,4 +171,14 @@ class TCentring : public QObject, public QAbstractNativeEventFilter {
 
 }  // namespace
 
-void CentreOnScreen(QWidget* window) { new TCentring(window); }
+bool PlatformPlacesWindows(const QString& platformName) {
+  // Qt's Wayland plugin goes by "wayland" and by names that start with it
+  // ("wayland-egl", "wayland-xcomposite-egl").
+  return !platformName.startsWith(QLatin1String("wayland"));
+}
+
+bool ProgramPlacesWindows() { return PlatformPlacesWindows(QGuiApplication::platformName()); }
+
+void CentreOnScreen(QWidget* window) {
+  if (ProgramPlacesWindows()) new TCentring(window);
+}

@@ -15,6 +15,9 @@
  *                          every command before it was carried out
  *   focus                  writes the label of the surface with the keyboard
  *                          focus there (weston's own, e.g. xdg_toplevel 'Karmola-…')
+ *   active                 writes there "active" when the window with the
+ *                          keyboard shows itself active (it has acknowledged
+ *                          and drawn the state), "inactive" otherwise
  *   windows                writes there a line for every surface shown on
  *                          the output but the shell's own, top first:
  *                          LABEL<TAB>X Y W H (the surface's, on the output)
@@ -26,6 +29,7 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -102,6 +106,23 @@ static void write_focus(struct input* input) {
   close_answer(input, f, tmp);
 }
 
+/* Whether the window with the keyboard shows itself active: it has taken
+ * the compositor's word that it is (acknowledged and drawn with it), which
+ * is when Qt makes it the active window. Keys that come before that reach a
+ * window that Qt still thinks inactive. */
+static void write_active(struct input* input) {
+  char tmp[4200];
+  struct weston_keyboard* keyboard = weston_seat_get_keyboard(&input->seat);
+  struct weston_surface* surface = keyboard ? keyboard->focus : NULL;
+  const bool active =
+      surface && weston_surface_is_desktop_surface(surface) &&
+      weston_desktop_surface_get_activated(weston_surface_get_desktop_surface(surface));
+  FILE* f = open_answer(input, tmp, sizeof tmp);
+  if (!f) return;
+  fprintf(f, "%s\n", active ? "active" : "inactive");
+  close_answer(input, f, tmp);
+}
+
 static void write_windows(struct input* input) {
   char tmp[4200], label[1024];
   FILE* f = open_answer(input, tmp, sizeof tmp);
@@ -160,6 +181,8 @@ static void run(struct input* input, char* line) {
     close_focused(input);
   } else if (strcmp(line, "focus") == 0) {
     write_focus(input);
+  } else if (strcmp(line, "active") == 0) {
+    write_active(input);
   } else if (strcmp(line, "windows") == 0) {
     write_windows(input);
   } else if (sscanf(line, "mark %4095[^\n]", arg) == 1) {

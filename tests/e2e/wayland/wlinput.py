@@ -15,6 +15,7 @@ out all it sent.
   wlinput.py click X Y          a left click there
   wlinput.py close              the compositor's close request to the focus
   wlinput.py focus              prints the label of the surface with the keyboard
+  wlinput.py active             prints "active" when that window shows itself active
   wlinput.py windows            prints the surfaces shown, top first
 
 The compositor's keymap is "us,ru" with Caps Lock switching between them
@@ -204,7 +205,7 @@ def main(argv):
             send("button 272 up")
     elif command == "close":
         send("close")
-    elif command in ("focus", "windows"):
+    elif command in ("focus", "active", "windows"):
         sys.stdout.write(answer(command))
         return
     else:

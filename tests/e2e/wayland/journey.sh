@@ -128,9 +128,18 @@ e2e_type_slowly "Новая задача"
 e2e_keys "$win" Return
 e2e_expect_no_popup "the label's editor"
 
-# --- "На уровень вниз" (the Правка menu's last entry): the node dialog lists
-# the other roots; Down Down chooses the second, Покупки ---
-e2e_menu 1 Up Return
+# --- "На уровень вниз" (the Правка menu's last entry): the menu opens on
+# the main window, under its menu bar; the node dialog lists the other
+# roots; Down Down chooses the second, Покупки ---
+e2e_menu 1
+read -r x y w h <<<"$(main_rect)"
+# The topmost popup: natively an xdg_popup, through XWayland a surface
+# without a label (an override-redirect X window).
+read -r px py _ <<<"$(wlinput windows | awk -F'\t' '$1 == "xdg_popup" || $1 == "" { print $2; exit }')"
+[[ -n "$py" ]] || e2e_fail "no popup for the Правка menu: $(wlinput windows | tr '\n' ';')"
+((px >= x && px < x + w && py > y && py < y + h)) ||
+  e2e_fail "the Правка menu is at $px,$py, outside the main window at $x,$y ${w}x$h"
+e2e_press Up Return
 node=$(dialog "^Выбор узла нижнего уровня$" "the lower-level node dialog")
 shot node-dialog
 e2e_keys "$node" Down Down Return

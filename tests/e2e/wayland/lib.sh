@@ -63,7 +63,8 @@ e2e_start_x() {
   # A keyboard with the Latin and the Russian layout, Caps Lock between
   # them, that repeats no key (e2e_open_popup holds one as long as the
   # program takes); no panel, so that windows sit where the shell alone
-  # puts them.
+  # puts them; no on-screen keyboard over the windows whenever a text field
+  # has the keyboard, as on a desktop with a real keyboard.
   cat >"$E2E_TMP/weston.ini" <<'EOF'
 [core]
 idle-time=0
@@ -71,6 +72,8 @@ idle-time=0
 keymap_layout=us,ru
 keymap_options=grp:caps_toggle
 repeat-rate=0
+[input-method]
+path=
 [shell]
 panel-position=none
 background-color=0xff204060
@@ -187,6 +190,20 @@ e2e_open_popup() {
     wlinput open-popup "$1" || return 1
   fi
   e2e_wait_popup 20
+}
+# e2e_type_until_popup TEXT: TEXT typed as by e2e_type_slowly, then a popup
+# (a completion list) is shown; status 1 when none is. Natively the last
+# key is held until one is, for the reason above: the list may have shown
+# and been dismissed at any key before.
+e2e_type_until_popup() {
+  e2e_wait_keyboard
+  if [[ "$E2E_SESSION" == xwayland ]]; then
+    wlinput type --delay 90 "$1"
+  else
+    wlinput type --delay 90 "${1%?}"
+    wlinput open-popup --any "${1: -1}" || return 1
+  fi
+  e2e_wait_popup 5
 }
 # As on X, with the menu opened by e2e_open_popup.
 e2e_menu() {

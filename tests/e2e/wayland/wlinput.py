@@ -9,8 +9,11 @@ out all it sent.
   wlinput.py type [--delay MS] TEXT
                                 Latin and Russian letters, digits, punctuation
   wlinput.py tap-alt            Alt alone, held half a second as a person does
-  wlinput.py open-popup KEY     KEY, held until one more popup shows (a key
-                                that opens a menu); fails when none does
+  wlinput.py open-popup [--any] KEY
+                                KEY, held until one more popup shows (a key
+                                that opens a menu); fails when none does;
+                                with --any until a popup shows, also one
+                                shown already (a completion list kept open)
   wlinput.py move X Y           the pointer, in the output's coordinates
   wlinput.py click X Y          a left click there
   wlinput.py close              the compositor's close request to the focus
@@ -95,7 +98,7 @@ def popups():
     return sum(1 for line in answer("windows").splitlines() if line.startswith("xdg_popup"))
 
 
-def open_popup(name):
+def open_popup(name, any_shown=False):
     """Presses NAME and lets it go once one more popup shows. weston gives
     a popup the seat's input only when it asks with the serial of the seat's
     latest event, and dismisses it at once otherwise: a key that is up
@@ -104,7 +107,7 @@ def open_popup(name):
     closes the menu it opened. The compositor does not repeat keys (see
     lib.sh), so the key held is pressed once however long that takes."""
     codes = key_codes(name)
-    before = popups()
+    before = 0 if any_shown else popups()
     for code in codes:
         send(f"key {code} down")
     end = time.monotonic() + 20
@@ -190,7 +193,7 @@ def main(argv):
             args = args[2:]
         type_text(" ".join(args), delay)
     elif command == "open-popup":
-        open_popup(args[0])
+        open_popup(args[-1], any_shown=args[:1] == ["--any"])
         return
     elif command == "tap-alt":
         send(f"key {MODIFIERS['alt']} down")

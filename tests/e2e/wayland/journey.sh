@@ -132,13 +132,19 @@ e2e_expect_no_popup "the label's editor"
 # the main window, under its menu bar; the node dialog lists the other
 # roots; Down Down chooses the second, Покупки ---
 e2e_menu 1
-read -r x y w h <<<"$(main_rect)"
-# The topmost popup: natively an xdg_popup, through XWayland a surface
-# without a label (an override-redirect X window).
-read -r px py _ <<<"$(wlinput windows | awk -F'\t' '$1 == "xdg_popup" || $1 == "" { print $2; exit }')"
-[[ -n "$py" ]] || e2e_fail "no popup for the Правка menu: $(wlinput windows | tr '\n' ';')"
-((px >= x && px < x + w && py > y && py < y + h)) ||
-  e2e_fail "the Правка menu is at $px,$py, outside the main window at $x,$y ${w}x$h"
+# Natively the menu is placed by the compositor on its window. Through
+# XWayland Qt places it from where X says the window is, and weston 10's X
+# window manager moves a window's frame without telling the window (no
+# synthetic ConfigureNotify): Qt takes the window to be at 0,0 and opens the
+# menu near the output's corner (X agrees: the main window's client at
+# 105,74, the menu at 54,19). That is weston's; other window managers tell.
+if [[ "$E2E_SESSION" == wayland ]]; then
+  read -r x y w h <<<"$(main_rect)"
+  read -r px py _ <<<"$(wlinput windows | awk -F'\t' '$1 == "xdg_popup" { print $2; exit }')"
+  [[ -n "$py" ]] || e2e_fail "no popup for the Правка menu: $(wlinput windows | tr '\n' ';')"
+  ((px >= x && px < x + w && py > y && py < y + h)) ||
+    e2e_fail "the Правка menu is at $px,$py, outside the main window at $x,$y ${w}x$h"
+fi
 e2e_press Up Return
 node=$(dialog "^Выбор узла нижнего уровня$" "the lower-level node dialog")
 shot node-dialog

@@ -137,10 +137,19 @@ e2e_wait_gone() {
 # back to the owner of a closed one); the wait is for the compositor.
 # The main window is known by its title's start, which stays while the
 # rest names the file of the moment.
+# Natively a window that has the keyboard is the active window for Qt only
+# once it has taken the compositor's activated state, a moment after the
+# keyboard's focus came; keys in between reach a window Qt does not yet
+# take for active (a lone Alt pressed then once left the menu bar closed).
+# A person sees the title bar turn active before typing; the test asks the
+# compositor whether the window has acknowledged and drawn the state.
+e2e_wl_shows_active() {
+  [[ "$E2E_SESSION" != wayland || "$(wlinput active)" == active ]]
+}
 e2e_has_keyboard() {
   local focus
   focus=$(wl_focus_title)
-  [[ "$focus" == "$1" || ("$1" == Karmola-* && "$focus" == Karmola-*) ]]
+  [[ "$focus" == "$1" || ("$1" == Karmola-* && "$focus" == Karmola-*) ]] && e2e_wl_shows_active
 }
 e2e_keys() {
   local win=$1; shift
@@ -150,7 +159,13 @@ e2e_keys() {
   wlinput key "$@"
   sleep 0.3
 }
-e2e_keyboard_on_a_window() { [[ -n "$(wlinput focus)" ]]; }
+# A popup (an open menu) has the keyboard in its window's stead.
+e2e_keyboard_on_a_window() {
+  local focus
+  focus=$(wlinput focus)
+  [[ -n "$focus" ]] || return 1
+  [[ "$focus" != "top-level window"* ]] || e2e_wl_shows_active
+}
 e2e_wait_keyboard() {
   e2e_until 20 e2e_keyboard_on_a_window || e2e_fail "no window has the keyboard"
 }

@@ -2,7 +2,7 @@
 # its own with its configuration, spool and socket in FOLDER (which must
 # exist), reached through CUPS_SERVER (exported); the machine's CUPS is
 # never used. FILE_DEVICE "yes" lets queues print to file: URIs. Sets
-# CUPSD_PID for the caller to stop. Fails, with the server's last log
+# CUPSD_PID; private_cups_stop stops it. Fails, with the server's last log
 # lines, when it does not start. Needs root.
 CUPSD_PID=""
 private_cups_start() {
@@ -49,4 +49,13 @@ CONF
   done
   echo "the CUPS server did not start: $(tail -5 "$spooler/log/error_log" 2>/dev/null)" >&2
   return 1
+}
+
+# Stops the server that private_cups_start started, when it still runs.
+private_cups_stop() {
+  if [[ -n "$CUPSD_PID" ]]; then
+    kill "$CUPSD_PID" 2>/dev/null || true
+    wait "$CUPSD_PID" 2>/dev/null || true
+    CUPSD_PID=""
+  fi
 }

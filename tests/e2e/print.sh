@@ -24,15 +24,7 @@ done
 source "$(dirname "$0")/../../scripts/private-cups.sh"
 spooler="$E2E_TMP/cups"
 chmod 0755 "$E2E_TMP"
-
-stop_spooler() {
-  if [[ -n "$CUPSD_PID" ]]; then
-    kill "$CUPSD_PID" 2>/dev/null || true
-    wait "$CUPSD_PID" 2>/dev/null || true
-    CUPSD_PID=""
-  fi
-}
-trap 'stop_spooler; e2e_cleanup' EXIT
+trap 'private_cups_stop; e2e_cleanup' EXIT
 
 private_cups_start "$spooler" 2>"$E2E_TMP/cupsd.err" || e2e_fail "$(cat "$E2E_TMP/cupsd.err")"
 
@@ -221,5 +213,5 @@ sleep 2
 [[ -z "$(new_pdfs)" ]] || e2e_fail "something was printed without printers: $(new_pdfs)"
 [[ -z "$(lpstat -W all -o 2>/dev/null)" ]] || e2e_fail "jobs without printers: $(lpstat -W all -o)"
 
-stop_spooler
+private_cups_stop
 echo "e2e_print: passed"

@@ -40,14 +40,7 @@ cp "$docs/plans-old.txt" "$E2E_TMP/plans-old.as-made"
 # --- A private CUPS server whose default queue writes one PDF file ---
 source "$(dirname "$0")/../../../scripts/private-cups.sh"
 chmod 0755 "$E2E_TMP"
-stop_spooler() {
-  if [[ -n "$CUPSD_PID" ]]; then
-    kill "$CUPSD_PID" 2>/dev/null || true
-    wait "$CUPSD_PID" 2>/dev/null || true
-    CUPSD_PID=""
-  fi
-}
-trap 'stop_spooler; e2e_cleanup' EXIT
+trap 'private_cups_stop; e2e_cleanup' EXIT
 spooler="$E2E_TMP/cups"
 private_cups_start "$spooler" yes 2>"$E2E_TMP/cupsd.err" || e2e_fail "$(cat "$E2E_TMP/cupsd.err")"
 mkdir -m 0777 "$E2E_TMP/printed"
@@ -259,5 +252,5 @@ expect_file "$file" 'Планы\r\n\tРабота\r\n\t\tОтчёт\r\nПоку�
 # --- Nothing from the platform plugin on stderr ---
 platform=$(grep -E 'qt\.qpa|[Ww]ayland|wl_|xdg_|xcb' "$E2E_TMP/program.log" || true)
 [[ -z "$platform" ]] || e2e_fail "the program wrote about the platform: $platform"
-stop_spooler
+private_cups_stop
 echo "e2e_${E2E_SESSION}_journey: passed"

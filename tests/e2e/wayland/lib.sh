@@ -240,6 +240,9 @@ e2e_popups() {
     for w in $(xdotool search --onlyvisible --class karmola 2>/dev/null || true); do
       xwininfo -id "$w" -stats 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$w"
     done
+    # The compositor shows such a window a moment longer than X has it
+    # mapped: a surface of weston's X server without a title.
+    wlinput windows | grep $'^\t' || true
   else
     wlinput windows | grep '^xdg_popup' || true
   fi

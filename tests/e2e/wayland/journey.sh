@@ -56,8 +56,11 @@ lpadmin -p KarmolaPDF -v "file://$printout" -P "$ppd" -o pdftops-renderer-defaul
 lpadmin -d KarmolaPDF || e2e_fail "lpadmin could not make the queue the default"
 
 # shot NAME: the screen as it is now, kept when E2E_SHOT_DIR is set.
+# Through XWayland what the program drew reaches the compositor a moment
+# later: the picture waits for it (the checks never do).
 shot() {
   [[ -n "${E2E_SHOT_DIR:-}" ]] || return 0
+  [[ "$E2E_SESSION" == xwayland ]] && sleep 1
   wl_shot "$E2E_SHOT_DIR/journey-$E2E_SESSION-$1.png" || e2e_fail "no screenshot $1"
 }
 
@@ -74,6 +77,7 @@ dialog() {
   local title
   title=$(e2e_wait_window "$1" 10) || e2e_fail "$2 did not open"
   e2e_keys "$title"
+  e2e_expect_no_popup "$2 opened"
   echo "$title"
 }
 

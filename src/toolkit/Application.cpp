@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
 #include <QStyleOptionMenuItem>
@@ -109,8 +110,37 @@ class TWindowCloseFilter : public QObject {
   }
 };
 
+// Whether the pointer has left the program's windows, as the platform tells
+// by the pointer entering and leaving them. Under X the pointer's place on
+// the screen says as much; under Wayland a program learns the pointer's
+// place only while it is over one of its windows, and the last place stays
+// when it leaves, over the control it left.
+bool g_pointerOutside = false;
+class TPointerWindowFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Enter && event->type() != QEvent::Leave) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window == nullptr || !window->isWindow()) return false;
+    if (event->type() == QEvent::Enter) {
+      m_window = window;
+      g_pointerOutside = false;
+    } else if (m_window == window) {
+      m_window = nullptr;
+      g_pointerOutside = true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_window;
+};
+
 void HintStep() {
-  const QWidget* under = QApplication::widgetAt(QCursor::pos());
+  const QWidget* under = g_pointerOutside ? nullptr : QApplication::widgetAt(QCursor::pos());
   if (under == nullptr) QToolTip::hideText();
   TApplication::SetHint(under ? ControlHint(under) : QString());
 }
@@ -141,6 +171,7 @@ namespace TApplication {
 void Initialize(QApplication& app) {
   app.setStyle(new TProgramStyle);
   app.installEventFilter(new TWindowCloseFilter(&app));
+  app.installEventFilter(new TPointerWindowFilter(&app));
   QObject::connect(QAbstractEventDispatcher::instance(app.thread()),
                    &QAbstractEventDispatcher::aboutToBlock, &app, &Idle);
 }

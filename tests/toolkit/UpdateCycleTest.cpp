@@ -190,6 +190,18 @@ void UpdateCycleTest::hintStepTakesHintOfControlUnderPointer() {
     QCOMPARE(TApplication::Hint(), c.hint);
     QCOMPARE(hintLine, c.hint);
   }
+  // The pointer leaves the window, where the platform still tells its last
+  // place over a button (as Wayland's does): no control is under it; back
+  // in the window, the button's hint again.
+  QCursor::setPos(f.buttons[1]->mapToGlobal(f.buttons[1]->rect().center()));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&f.window, &leave);
+  TApplication::Idle();
+  QCOMPARE(TApplication::Hint(), QString());
+  QEnterEvent enter{QPointF(), QPointF(), QPointF()};
+  QApplication::sendEvent(&f.window, &enter);
+  TApplication::Idle();
+  QCOMPARE(TApplication::Hint(), QStringLiteral("Открыть"));
   TApplication::SetHintListener({});
 }
 

@@ -29,7 +29,7 @@ test_packages=(
   # side of it
   dbus at-spi2-core python3-pyatspi
   # printing through a real spooler
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils ghostscript
   # the installed layout and the Debian package: their validators, the man
   # page reader, the package's dependencies and its check
   desktop-file-utils appstream man-db dpkg-dev file lintian

@@ -79,6 +79,25 @@ e2e_map_russian_letters() {
   xmodmap "${map[@]}" || e2e_fail "the Russian letters could not be put on the keyboard map"
 }
 
+# e2e_need_print_server NAME TOOL...: a test NAME that starts a CUPS server
+# of its own (scripts/private-cups.sh) skips (exit 77) unless run as root;
+# it fails unless the server, the PDF printer's driver (its PPD, in
+# E2E_PDF_PPD) and each TOOL are installed.
+E2E_PDF_PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+e2e_need_print_server() {
+  local name=$1 need tool; shift
+  if [[ $EUID -ne 0 ]]; then
+    echo "SKIP: $name starts its own CUPS server and needs root (running as $(id -un))"
+    exit 77
+  fi
+  for need in /usr/sbin/cupsd "$E2E_PDF_PPD"; do
+    [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh test installs cups and printer-driver-cups-pdf)"
+  done
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh test installs it)"
+  done
+}
+
 # Starts the program in the X server, with its output in $E2E_TMP/program.log.
 e2e_start_program() {
   "$@" >"$E2E_TMP/program.log" 2>&1 &

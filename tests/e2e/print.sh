@@ -8,17 +8,10 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-if [[ $EUID -ne 0 ]]; then
-  echo "SKIP: e2e_print starts its own CUPS server and needs root (running as $(id -un))"
-  exit 77
-fi
-ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for need in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$ppd"; do
-  [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh test installs cups and printer-driver-cups-pdf)"
-done
-for tool in lpadmin lpstat pdftotext pdfinfo; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is missing (cups-client, poppler-utils)"
-done
+e2e_need_print_server e2e_print lpadmin lpstat pdftotext pdfinfo
+ppd=$E2E_PDF_PPD
+[[ -e /usr/lib/cups/backend/cups-pdf ]] ||
+  e2e_fail "the cups-pdf backend is missing (scripts/install-deps.sh test installs printer-driver-cups-pdf)"
 
 # --- A private CUPS server: its own configuration, spool and socket ---
 source "$(dirname "$0")/../../scripts/private-cups.sh"

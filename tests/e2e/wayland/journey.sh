@@ -17,17 +17,8 @@
 source "$(dirname "$0")/../lib.sh"
 program=$1
 
-if [[ $EUID -ne 0 ]]; then
-  echo "SKIP: the journey starts its own CUPS server and needs root (running as $(id -un))"
-  exit 77
-fi
-ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for need in /usr/sbin/cupsd "$ppd"; do
-  [[ -e "$need" ]] || e2e_fail "$need is missing (scripts/install-deps.sh test installs cups and printer-driver-cups-pdf)"
-done
-for tool in lpadmin lpstat ps2pdf pdftotext pdffonts convert; do
-  command -v "$tool" >/dev/null || e2e_fail "$tool is missing (cups-client, ghostscript, poppler-utils, imagemagick)"
-done
+e2e_need_print_server "the journey" lpadmin lpstat ps2pdf pdftotext pdffonts convert
+ppd=$E2E_PDF_PPD
 
 export HOME="$E2E_TMP/home"
 docs="$E2E_TMP/docs"

@@ -265,8 +265,8 @@ e2e_menu() {
   local rights=$1 right=(); shift
   for _ in $(seq "$rights"); do right+=(Right); done
   e2e_press_alt
-  e2e_press "${right[@]}" Down
-  e2e_wait_popup 20 || e2e_fail "the menu did not open"
+  ((rights == 0)) || e2e_press "${right[@]}"
+  e2e_open_popup Down || e2e_fail "the menu did not open"
   (($#)) || return 0
   e2e_press "$@"
 }

@@ -220,17 +220,6 @@ e2e_type_until_popup() {
   fi
   e2e_wait_popup 5
 }
-# As on X, with the menu opened by e2e_open_popup.
-e2e_menu() {
-  local rights=$1 right=(); shift
-  for _ in $(seq "$rights"); do right+=(Right); done
-  e2e_press_alt
-  if ((rights)); then e2e_press "${right[@]}"; fi
-  e2e_open_popup Down || e2e_fail "the menu did not open"
-  (($#)) || return 0
-  e2e_press "$@"
-}
-
 # The program's popups shown (menus, lists, tooltips): natively the
 # surfaces with the popup role; through XWayland the X windows that no
 # window manager frames (override-redirect).

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <optional>
 
+#include "print/FilePrintSink.h"
 #include "print/PainterPrintSurface.h"
+#include "print/PdfPrintSurface.h"
 
 namespace {
 
@@ -42,6 +44,47 @@ std::unique_ptr<QPrinter> DefaultPrinter() {
   if (info.isNull()) return nullptr;
   return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
+
+// The surface of a job on a real printer, chosen once the printout's font
+// is known: the program's own PDF where it lays that font out as Qt does,
+// else Qt's painter.
+class TPrinterSurface : public TPrintSurface {
+ public:
+  explicit TPrinterSurface(QPrinter& printer) : m_printer(printer) {
+    if (!m_printer.isValid()) throw EPrinter("Printer selected is not valid");
+  }
+
+  int LogicalDpiY() const override { return m_printer.logicalDpiY(); }
+  void SetFont(const QFont& font, const QColor& color) override {
+    if (!m_surface) m_surface = Choose(font);
+    m_surface->SetFont(font, color);
+  }
+  int TextWidth(QStringView text) override { return Surface().TextWidth(text); }
+  int TextHeight(QStringView text) override { return Surface().TextHeight(text); }
+  int CharHeight() override { return Surface().CharHeight(); }
+  int AverageCharWidth() override { return Surface().AverageCharWidth(); }
+  QSize PrintableSize() const override { return {m_printer.width(), m_printer.height()}; }
+  void DrawText(int x, int y, QStringView text) override { Surface().DrawText(x, y, text); }
+  void NewPage() override { Surface().NewPage(); }
+  void EndDoc() override { Surface().EndDoc(); }
+
+ private:
+  TPrintSurface& Surface() {
+    if (!m_surface) m_surface = std::make_unique<TPainterPrintSurface>(m_printer);
+    return *m_surface;
+  }
+  std::unique_ptr<TPrintSurface> Choose(const QFont& font) {
+    if (TPdfPrintSurface::CanPrint(font)) {
+      if (m_printer.outputFormat() == QPrinter::PdfFormat)
+        return std::make_unique<TPdfPrintSurface>(
+            m_printer, std::make_unique<TFilePrintSink>(m_printer.outputFileName()));
+    }
+    return std::make_unique<TPainterPrintSurface>(m_printer);
+  }
+
+  QPrinter& m_printer;
+  std::unique_ptr<TPrintSurface> m_surface;
+};
 
 }  // namespace
 
@@ -99,7 +142,7 @@ std::unique_ptr<TPrintSurface> BeginDoc() {
   printer.setDocName(QString());
   const TState& s = State();
   if (s.factory) return s.factory(printer);
-  return std::make_unique<TPainterPrintSurface>(printer);
+  return std::make_unique<TPrinterSurface>(printer);
 }
 
 void SetSystemForTesting(int printerCount, bool hasDefault, const QString& pdfPath) {

@@ -1,0 +1,203 @@
+#include "print/PdfGlyphs.h"
+
+#include <QPainterPath>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include "print/PdfWriter.h"
+
+namespace {
+// Glyph space: a thousand units to the face's pixel size.
+constexpr double kUnits = 1000.0;
+
+// A name fit for a PDF name object: the face's family and style, without
+// spaces and with anything unusual left out ("NimbusSans-Regular").
+std::string FaceName(const QRawFont& face) {
+  std::string name;
+  auto add = [&name](const QString& part) {
+    for (const QChar c : part) {
+      const char16_t u = c.unicode();
+      if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9'))
+        name += static_cast<char>(u);
+    }
+  };
+  add(face.familyName());
+  const std::size_t family = name.size();
+  add(face.styleName());
+  if (name.size() > family) name.insert(family, 1, '-');
+  return name.empty() ? std::string("Font") : name;
+}
+
+void AppendHex(std::string& out, unsigned value, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+}
+}  // namespace
+
+void AppendNumber(std::string& out, double value, int decimals) {
+  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  char* end = result.ptr;
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  out.append(buffer, end);
+}
+
+int TPdfGlyphs::FaceIndex(const QRawFont& face) {
+  for (std::size_t i = 0; i < m_faces.size(); ++i)
+    if (m_faces[i].raw == face) return static_cast<int>(i);
+  m_faces.push_back({face, FaceName(face), {}, -1});
+  return static_cast<int>(m_faces.size() - 1);
+}
+
+TPdfGlyphs::TProc TPdfGlyphs::MakeProc(const QRawFont& face, quint32 glyphIndex) const {
+  TProc proc;
+  const double scale = kUnits / face.pixelSize();
+  const quint32 index = glyphIndex;
+  // In 1/64 pixel, as Qt adds advances up.
+  const double advance = face.advancesForGlyphIndexes(QList<quint32>{index}).value(0).x();
+  proc.width = std::round(advance * 64) / 64 * scale;
+  const QPainterPath path = face.pathForGlyph(glyphIndex);
+  std::string& out = proc.outline;
+  auto point = [&](const QPainterPath::Element& e) {
+    AppendNumber(out, e.x * scale, 2);
+    out += ' ';
+    AppendNumber(out, -e.y * scale, 2);  // glyph space goes up
+    out += ' ';
+  };
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        point(e);
+        out += "m\n";
+        break;
+      case QPainterPath::LineToElement:
+        point(e);
+        out += "l\n";
+        break;
+      case QPainterPath::CurveToElement:
+        point(e);
+        point(path.elementAt(++i));
+        point(path.elementAt(++i));
+        out += "c\n";
+        break;
+      case QPainterPath::CurveToDataElement:  // only after a CurveToElement
+        break;
+    }
+  }
+  if (!out.empty()) out += path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
+  const QRectF r = path.boundingRect();
+  proc.bounds = QRectF(QPointF(r.left() * scale, -r.bottom() * scale),
+                       QPointF(r.right() * scale, -r.top() * scale));
+  return proc;
+}
+
+TPdfGlyphs::TGlyph TPdfGlyphs::Glyph(const QRawFont& raw, quint32 glyphIndex) {
+  const int faceIndex = FaceIndex(raw);
+  TFace& face = m_faces[static_cast<std::size_t>(faceIndex)];
+  const auto found = face.glyphs.find(glyphIndex);
+  if (found != face.glyphs.end()) return found->second;
+  if (face.lastFont < 0 || m_fonts[static_cast<std::size_t>(face.lastFont)].procs.size() == 256) {
+    m_fonts.push_back({faceIndex, raw.pixelSize(), {}});
+    face.lastFont = static_cast<int>(m_fonts.size() - 1);
+  }
+  TFont& font = m_fonts[static_cast<std::size_t>(face.lastFont)];
+  const TGlyph glyph{face.lastFont, static_cast<std::uint8_t>(font.procs.size())};
+  font.procs.push_back(MakeProc(raw, glyphIndex));
+  face.glyphs.emplace(glyphIndex, glyph);
+  return glyph;
+}
+
+void TPdfGlyphs::SetText(TGlyph glyph, QStringView text) {
+  TProc& proc = m_fonts[static_cast<std::size_t>(glyph.font)].procs[glyph.code];
+  if (proc.text.empty()) proc.text.assign(text.utf16(), text.utf16() + text.size());
+}
+
+std::string TPdfGlyphs::Write(TPdfWriter& writer) const {
+  std::string entries;
+  for (std::size_t f = 0; f < m_fonts.size(); ++f) {
+    const TFont& font = m_fonts[f];
+    const TFace& face = m_faces[static_cast<std::size_t>(font.face)];
+    const int fontId = writer.NewObject();
+    const int toUnicodeId = writer.NewObject();
+    std::string procs, widths, differences;
+    QRectF box;
+    for (std::size_t code = 0; code < font.procs.size(); ++code) {
+      const TProc& proc = font.procs[code];
+      const int procId = writer.NewObject();
+      std::string body;
+      AppendNumber(body, proc.width);
+      body += " 0 ";
+      if (proc.outline.empty()) {
+        body += "0 0 0 0 d1\n";
+      } else {
+        for (const double v : {proc.bounds.left(), proc.bounds.top(), proc.bounds.right(),
+                               proc.bounds.bottom()}) {
+          AppendNumber(body, v, 2);
+          body += ' ';
+        }
+        body += "d1\n";
+        body += proc.outline;
+        box = box.united(proc.bounds);
+      }
+      writer.WriteStream(procId, {}, body, body.size() > 256);
+      procs += " /g" + std::to_string(code) + ' ' + std::to_string(procId) + " 0 R";
+      differences += " /g" + std::to_string(code);
+      widths += ' ';
+      AppendNumber(widths, proc.width);
+    }
+
+    std::string map =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    // A glyph that stands for no known text stands for none, rather than
+    // for its code read as a letter.
+    std::vector<std::size_t> mapped(font.procs.size());
+    std::iota(mapped.begin(), mapped.end(), std::size_t{0});
+    for (std::size_t at = 0; at < mapped.size(); at += 100) {
+      const std::size_t n = std::min<std::size_t>(100, mapped.size() - at);
+      map += std::to_string(n) + " beginbfchar\n";
+      for (std::size_t k = at; k < at + n; ++k) {
+        map += '<';
+        AppendHex(map, static_cast<unsigned>(mapped[k]), 2);
+        map += "> <";
+        for (const char16_t u : font.procs[mapped[k]].text) AppendHex(map, u, 4);
+        map += ">\n";
+      }
+      map += "endbfchar\n";
+    }
+    map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    writer.WriteStream(toUnicodeId, {}, map, true);
+
+    // Readers measure the font's lines by its box: it spans the face's
+    // ascent and descent too.
+    const double scale = kUnits / face.raw.pixelSize();
+    box = box.united(QRectF(QPointF(box.left(), -face.raw.descent() * scale),
+                            QPointF(box.right(), face.raw.ascent() * scale)));
+    std::string bbox = "[";
+    for (const double v : {std::floor(box.left()), std::floor(box.top()), std::ceil(box.right()),
+                           std::ceil(box.bottom())}) {
+      bbox += ' ';
+      AppendNumber(bbox, v, 0);
+    }
+    bbox += " ]";
+    std::string dict = "<< /Type /Font /Subtype /Type3 /Name /" + face.name + " /BaseFont /" +
+                       face.name + " /FontBBox " + bbox;
+    dict += " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs <<" + procs +
+            " >> /Encoding << /Type /Encoding /Differences [0" + differences +
+            "] >> /FirstChar 0 /LastChar " + std::to_string(font.procs.size() - 1) +
+            " /Widths [" + widths + " ] /ToUnicode " + std::to_string(toUnicodeId) +
+            " 0 R /Resources << >> >>";
+    writer.WriteObject(fontId, dict);
+    entries += " /F" + std::to_string(f) + ' ' + std::to_string(fontId) + " 0 R";
+  }
+  return entries;
+}

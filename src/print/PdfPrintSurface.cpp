@@ -1,0 +1,309 @@
+#include "print/PdfPrintSurface.h"
+
+#include <QGlyphRun>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QTextLayout>
+
+#include "print/PdfPages.h"
+#include "print/PdfWriter.h"
+#include "print/PrintSink.h"
+#include "print/Printers.h"
+
+namespace {
+
+QString Borrowed(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
+
+// Characters that a face without layout tables shows as their own glyph,
+// each at its advance: letters, digits, punctuation and symbols of the
+// Latin, Greek and Cyrillic blocks and the common punctuation, not marks
+// that combine with the letter before them, nor spaces and controls of
+// zero width or of a direction.
+bool PlainCharacter(char16_t c) {
+  if (c < 0x20) return false;
+  if (c < 0x7F) return true;
+  if (c < 0xA0) return false;
+  if (c == 0xAD) return false;  // the soft hyphen is not drawn
+  if (c < 0x300) return true;
+  if (c < 0x370) return false;  // combining diacritical marks
+  if (c < 0x483) return true;   // Greek and Coptic, Cyrillic
+  if (c < 0x48A) return false;  // Cyrillic combining marks
+  if (c < 0x530) return true;
+  if (c >= 0x1E00 && c < 0x2000) return true;  // Latin and Greek extended
+  if (c >= 0x2010 && c < 0x2028) return true;  // dashes, quotes, bullets
+  if (c >= 0x2030 && c < 0x205F) return true;
+  if (c >= 0x20A0 && c < 0x20C1) return true;  // currency
+  if (c >= 0x2100 && c < 0x2150) return true;  // letterlike (№, ℃)
+  return false;
+}
+
+void AppendHexCode(std::string& out, std::uint8_t code) {
+  static const char kHex[] = "0123456789ABCDEF";
+  out += kHex[code >> 4];
+  out += kHex[code & 15];
+}
+
+}  // namespace
+
+bool TPdfPrintSurface::CanPrint(const QFont& font) {
+  if (font.underline() || font.strikeOut() || font.overline() || font.letterSpacing() != 0 ||
+      font.wordSpacing() != 0 || (font.stretch() != 0 && font.stretch() != QFont::Unstretched) ||
+      font.capitalization() != QFont::MixedCase)
+    return false;
+  const QRawFont face = QRawFont::fromFont(font);
+  if (!face.isValid() || face.pixelSize() <= 0) return false;
+  for (const char* table : {"GSUB", "GPOS", "kern", "morx", "mort", "kerx"})
+    if (!face.fontTable(table).isEmpty()) return false;
+  // Qt makes a face bolder or slanted when the family has no such style:
+  // the face it takes is then the one it takes without them.
+  const auto madeUp = [&](QFont plain) {
+    return QRawFont::fromFont(plain).styleName() == face.styleName();
+  };
+  QFont upright(font), normal(font);
+  upright.setStyle(QFont::StyleNormal);
+  normal.setWeight(QFont::Normal);
+  if (font.style() != QFont::StyleNormal && madeUp(upright)) return false;
+  if (font.weight() > QFont::Medium && madeUp(normal)) return false;
+  return true;
+}
+
+TPdfPrintSurface::TPdfPrintSurface(QPrinter& printer, std::unique_ptr<TPrintSink> sink)
+    : m_printer(printer), m_sink(std::move(sink)) {
+  m_writer = std::make_unique<TPdfWriter>(*m_sink);
+  m_catalog = m_writer->NewObject();
+  m_pagesId = m_writer->NewObject();
+  m_resources = m_writer->NewObject();
+  m_info = m_writer->NewObject();
+
+  // Pages in points as Qt's engine makes them; the painting origin at the
+  // printable area's corner in whole device pixels, y going down.
+  const QPageLayout layout = printer.pageLayout();
+  const int resolution = printer.resolution();
+  const QRectF paper = layout.fullRect(QPageLayout::Point);
+  const QRect paint = layout.paintRectPixels(resolution);
+  const double scale = 72.0 / resolution;
+  std::string box = "[0 0 ";
+  AppendNumber(box, paper.width(), 2);
+  box += ' ';
+  AppendNumber(box, paper.height(), 2);
+  box += ']';
+  m_pageStart = "q ";
+  AppendNumber(m_pageStart, scale, 9);
+  m_pageStart += " 0 0 ";
+  AppendNumber(m_pageStart, -scale, 9);
+  m_pageStart += ' ';
+  AppendNumber(m_pageStart, paint.x() * scale, 6);
+  m_pageStart += ' ';
+  AppendNumber(m_pageStart, paper.height() - paint.y() * scale, 6);
+  m_pageStart += " cm\n";
+  m_pages = std::make_unique<TPdfPages>(*m_writer, m_pagesId, m_resources, box);
+  m_metrics.emplace(m_font, &m_printer);
+  BeginPage();
+}
+
+TPdfPrintSurface::~TPdfPrintSurface() {
+  m_pages.reset();  // its threads stop before the writer and sink go
+}
+
+int TPdfPrintSurface::LogicalDpiY() const { return m_printer.logicalDpiY(); }
+
+void TPdfPrintSurface::SetFont(const QFont& font, const QColor& color) {
+  m_font = font;
+  m_metrics.emplace(font, &m_printer);
+  m_face = QRawFont::fromFont(font);
+  m_chars.assign(0x10000, TChar{});
+  m_colour.clear();
+  const QColor rgb = color.toRgb();
+  for (const double v : {rgb.redF(), rgb.greenF(), rgb.blueF()}) {
+    AppendNumber(m_colour, v);
+    m_colour += ' ';
+  }
+  m_colour += "rg\n";
+  m_page += m_colour;
+}
+
+TPdfPrintSurface::TChar& TPdfPrintSurface::Char(char16_t c) {
+  TChar& info = m_chars[c];
+  if (info.state != 0) return info;
+  info.state = 2;
+  if (!PlainCharacter(c) || !m_face.isValid()) return info;
+  const QChar qc(c);
+  const QList<quint32> glyphs = m_face.glyphIndexesForString(QString(qc));
+  if (glyphs.size() != 1 || glyphs[0] == 0) return info;
+  const QList<QPointF> advances = m_face.advancesForGlyphIndexes(glyphs);
+  info.advance = static_cast<std::int32_t>(std::lround(advances.value(0).x() * 64));
+  info.state = 1;
+  const TPdfGlyphs::TGlyph glyph = m_glyphs.Glyph(m_face, glyphs[0]);
+  m_glyphs.SetText(glyph, QStringView(&qc, 1));
+  info.font = static_cast<std::int16_t>(glyph.font);
+  info.code = glyph.code;
+  return info;
+}
+
+bool TPdfPrintSurface::Simple(QStringView text, std::int64_t& advance) {
+  advance = 0;
+  for (const QChar c : text) {
+    const TChar& info = Char(c.unicode());
+    if (info.state != 1) return false;
+    advance += info.advance;
+  }
+  return true;
+}
+
+int TPdfPrintSurface::TextWidth(QStringView text) {
+  std::int64_t advance = 0;
+  if (Simple(text, advance)) return static_cast<int>((advance + 32) >> 6);
+  return m_metrics->horizontalAdvance(Borrowed(text));
+}
+
+int TPdfPrintSurface::TextHeight(QStringView text) {
+  return text.isEmpty() ? 0 : m_metrics->height();
+}
+
+int TPdfPrintSurface::CharHeight() { return m_metrics->height(); }
+
+int TPdfPrintSurface::AverageCharWidth() { return m_metrics->averageCharWidth(); }
+
+QSize TPdfPrintSurface::PrintableSize() const { return {m_printer.width(), m_printer.height()}; }
+
+void TPdfPrintSurface::SelectFont(int font) {
+  if (font == m_currentFont) return;
+  m_currentFont = font;
+  m_page += "/F";
+  m_page += std::to_string(font);
+  m_page += ' ';
+  AppendNumber(m_page, m_glyphs.FontSize(font));
+  m_page += " Tf\n";
+}
+
+void TPdfPrintSurface::Position(double x, double baseline) {
+  // Text space upright again inside the page's downward device space.
+  m_page += "1 0 0 -1 ";
+  AppendNumber(m_page, x);
+  m_page += ' ';
+  AppendNumber(m_page, baseline);
+  m_page += " Tm\n";
+}
+
+// Leading spaces leave no mark: the rest is drawn where it would have
+// begun.
+void TPdfPrintSurface::DrawSimple(double x, double baseline, QStringView text) {
+  qsizetype i = 0;
+  std::int64_t skipped = 0;
+  while (i < text.size() && text[i] == u' ') skipped += m_chars[u' '].advance, ++i;
+  if (i == text.size()) return;
+  Position(x + skipped / 64.0, baseline);
+  bool open = false;
+  for (; i < text.size(); ++i) {
+    const TChar& info = m_chars[text[i].unicode()];
+    if (info.font != m_currentFont) {
+      if (open) m_page += "> Tj\n";
+      open = false;
+      SelectFont(info.font);
+    }
+    if (!open) m_page += '<';
+    open = true;
+    AppendHexCode(m_page, info.code);
+  }
+  if (open) m_page += "> Tj\n";
+}
+
+// Shaped by Qt as it would draw it, each glyph at its place. A glyph that
+// is a character's own glyph in its face stands for that character, for
+// readers of the pages, as in Qt's PDF (the characters tried are the
+// text's own, composed and decomposed, in the basic plane as Qt's).
+void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
+  qsizetype spaces = 0;
+  while (spaces < text.size() && text[spaces] == u' ') ++spaces;
+  if (spaces == text.size()) return;
+  double skipped = 0;
+  if (spaces > 0) {
+    std::int64_t advance = 0;
+    Simple(text.first(spaces), advance);
+    skipped = advance / 64.0;
+    text = text.sliced(spaces);
+  }
+  QTextLayout layout(Borrowed(text), m_font, &m_printer);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return;
+  const QString string = Borrowed(text);
+  QStringList candidates;
+  for (const QString& form : {string, string.normalized(QString::NormalizationForm_C),
+                              string.normalized(QString::NormalizationForm_D)}) {
+    for (const QChar c : form)
+      if (!c.isSurrogate()) candidates << QString(c);
+  }
+  const double top = baseline - line.ascent();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QRawFont face = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+      const TPdfGlyphs::TGlyph glyph = m_glyphs.Glyph(face, glyphs[g]);
+      if (glyphs[g] != 0) {
+        for (const QString& c : candidates) {
+          if (face.glyphIndexesForString(c) == QList<quint32>{glyphs[g]}) {
+            m_glyphs.SetText(glyph, c);
+            break;
+          }
+        }
+      }
+      SelectFont(glyph.font);
+      Position(x + skipped + positions[g].x(), top + positions[g].y());
+      m_page += '<';
+      AppendHexCode(m_page, glyph.code);
+      m_page += "> Tj\n";
+    }
+  }
+}
+
+void TPdfPrintSurface::DrawText(int x, int y, QStringView text) {
+  const double baseline = y + m_metrics->ascent();
+  std::int64_t advance = 0;
+  if (Simple(text, advance))
+    DrawSimple(x, baseline, text);
+  else
+    DrawShaped(x, baseline, text);
+}
+
+void TPdfPrintSurface::BeginPage() {
+  m_page.clear();
+  m_page += m_pageStart;
+  m_page += m_colour;
+  m_page += "BT\n";
+  m_currentFont = -1;
+}
+
+void TPdfPrintSurface::EndPage() {
+  m_page += "ET\nQ\n";
+  std::string content;
+  content.reserve(m_page.capacity());
+  std::swap(content, m_page);
+  m_pages->Add(std::move(content));
+}
+
+void TPdfPrintSurface::NewPage() {
+  EndPage();
+  BeginPage();
+}
+
+void TPdfPrintSurface::EndDoc() {
+  if (m_ended) return;
+  m_ended = true;
+  EndPage();
+  const std::vector<int> pageIds = m_pages->Finish();
+  const std::string fonts = m_glyphs.Write(*m_writer);
+  m_writer->WriteObject(m_resources, "<< /ProcSet [/PDF /Text] /Font <<" + fonts + " >> >>");
+  std::string kids;
+  kids.reserve(pageIds.size() * 8);
+  for (const int id : pageIds) kids += std::to_string(id) + " 0 R ";
+  m_writer->WriteObject(m_pagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                       std::to_string(pageIds.size()) + " >>");
+  m_writer->WriteObject(m_catalog, "<< /Type /Catalog /Pages " + std::to_string(m_pagesId) +
+                                       " 0 R >>");
+  m_writer->WriteObject(m_info, "<< /Producer (Karmola) >>");
+  m_writer->Finish(m_catalog, m_info);
+  m_sink->Finish();
+}

@@ -1,6 +1,7 @@
 #include "print/PdfGlyphs.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -36,7 +37,9 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 }  // namespace
 
 void AppendNumber(std::string& out, double value, int decimals) {
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
+  static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+  decimals = std::clamp(decimals, 0, 9);
+  if (std::fabs(value) < kHalfUnit[decimals]) value = 0;  // no "-0"
   char buffer[64];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);

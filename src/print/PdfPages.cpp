@@ -6,6 +6,9 @@
 
 namespace {
 constexpr std::size_t kPagesOnTheirWay = 48;
+// Waking a thread costs about as much as making a page: an idle packer is
+// woken for a few pages at a time.
+constexpr std::uint64_t kPagesToWakeFor = 4;
 
 unsigned Packers() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -28,7 +31,8 @@ TPdfPages::~TPdfPages() {
 }
 
 void TPdfPages::Stop() {
-  m_changed.notify_all();
+  m_toBePacked.notify_all();
+  m_packed.notify_all();
   for (std::thread& thread : m_threads)
     if (thread.joinable()) thread.join();
 }
@@ -39,11 +43,12 @@ void TPdfPages::RethrowLocked() {
 
 void TPdfPages::Add(std::string content) {
   std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [this] { return m_queue.size() < kPagesOnTheirWay || m_error; });
+  m_room.wait(lock, [this] { return m_queue.size() < kPagesOnTheirWay || m_error; });
   RethrowLocked();
   m_queue.push_back({std::move(content), {}, false});
+  const bool wake = m_idlePackers > 0 && m_first + m_queue.size() - m_toPack >= kPagesToWakeFor;
   lock.unlock();
-  m_changed.notify_all();
+  if (wake) m_toBePacked.notify_one();
 }
 
 std::vector<int> TPdfPages::Finish() {
@@ -60,9 +65,11 @@ std::vector<int> TPdfPages::Finish() {
 void TPdfPages::Pack() {
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [this] {
+    ++m_idlePackers;
+    m_toBePacked.wait(lock, [this] {
       return m_stopping || m_error || m_toPack < m_first + m_queue.size() || m_closing;
     });
+    --m_idlePackers;
     if (m_stopping || m_error) return;
     if (m_toPack == m_first + m_queue.size()) {
       if (m_closing) return;
@@ -82,17 +89,22 @@ void TPdfPages::Pack() {
       error = std::current_exception();
     }
     lock.lock();
-    if (error && !m_error) m_error = error;
+    if (error && !m_error) {
+      m_error = error;
+      m_room.notify_all();
+      m_toBePacked.notify_all();
+    }
     page.packed = std::move(packed);
     page.ready = true;
-    m_changed.notify_all();
+    // Only the page at the front can be written.
+    if (&page == &m_queue.front()) m_packed.notify_one();
   }
 }
 
 void TPdfPages::WriteOut() {
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_changed.wait(lock, [this] {
+    m_packed.wait(lock, [this] {
       return m_stopping || m_error || (!m_queue.empty() && m_queue.front().ready) ||
              (m_closing && m_queue.empty());
     });
@@ -115,12 +127,13 @@ void TPdfPages::WriteOut() {
     lock.lock();
     if (error) {
       if (!m_error) m_error = error;
-      m_changed.notify_all();
+      m_room.notify_all();
+      m_toBePacked.notify_all();
       return;
     }
     m_pageIds.push_back(pageId);
     m_queue.pop_front();
     ++m_first;
-    m_changed.notify_all();
+    m_room.notify_one();
   }
 }

@@ -98,6 +98,8 @@ TPdfPrintSurface::TPdfPrintSurface(QPrinter& printer, std::unique_ptr<TPrintSink
   m_pageStart += " cm\n";
   m_pages = std::make_unique<TPdfPages>(*m_writer, m_pagesId, m_resources, box);
   m_metrics.emplace(m_font, &m_printer);
+  m_height = m_metrics->height();
+  m_ascent = m_metrics->ascent();
   BeginPage();
 }
 
@@ -110,6 +112,8 @@ int TPdfPrintSurface::LogicalDpiY() const { return m_printer.logicalDpiY(); }
 void TPdfPrintSurface::SetFont(const QFont& font, const QColor& color) {
   m_font = font;
   m_metrics.emplace(font, &m_printer);
+  m_height = m_metrics->height();
+  m_ascent = m_metrics->ascent();
   m_face = QRawFont::fromFont(font);
   m_chars.assign(0x10000, TChar{});
   m_colour.clear();
@@ -156,11 +160,9 @@ int TPdfPrintSurface::TextWidth(QStringView text) {
   return m_metrics->horizontalAdvance(Borrowed(text));
 }
 
-int TPdfPrintSurface::TextHeight(QStringView text) {
-  return text.isEmpty() ? 0 : m_metrics->height();
-}
+int TPdfPrintSurface::TextHeight(QStringView text) { return text.isEmpty() ? 0 : m_height; }
 
-int TPdfPrintSurface::CharHeight() { return m_metrics->height(); }
+int TPdfPrintSurface::CharHeight() { return m_height; }
 
 int TPdfPrintSurface::AverageCharWidth() { return m_metrics->averageCharWidth(); }
 
@@ -260,7 +262,7 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
 }
 
 void TPdfPrintSurface::DrawText(int x, int y, QStringView text) {
-  const double baseline = y + m_metrics->ascent();
+  const double baseline = y + m_ascent;
   std::int64_t advance = 0;
   if (Simple(text, advance))
     DrawSimple(x, baseline, text);

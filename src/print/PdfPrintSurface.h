@@ -85,6 +85,7 @@ class TPdfPrintSurface : public TPrintSurface {
   QFont m_font;
   std::string m_colour;  // the fill colour operator
   std::optional<QFontMetrics> m_metrics;
+  int m_height = 0, m_ascent = 0;  // the font's, asked once
   QRawFont m_face;
   std::vector<TChar> m_chars;
   TPdfGlyphs m_glyphs;

@@ -19,6 +19,9 @@ run_packages=(
   libxcb1-dev
   # opening the read-me with the desktop's program; fonts with Cyrillic
   xdg-utils fonts-dejavu-core
+  # the print server's client library, which takes the program's own PDF
+  # print jobs
+  libcups2-dev
 )
 test_packages=(
   # unit tests, the sanitizer and fuzzer builds; clang-format for the sources

@@ -14,9 +14,11 @@
 #include <QString>
 #include <cstddef>
 
+#include "print/PrintSink.h"
+
 class QPrinter;
 
-class TCupsJob {
+class TCupsJob : public TPrintSink {
  public:
   // Creates the job on printer.printerName() (a QPrinter in NativeFormat)
   // with the attributes Qt's engine would send: the page size, copies and
@@ -25,16 +27,16 @@ class TCupsJob {
   // selected is not valid") when the job cannot be created.
   TCupsJob(QPrinter& printer, const QString& docName);
   // A job that was not finished is cancelled.
-  ~TCupsJob();
+  ~TCupsJob() override;
   TCupsJob(const TCupsJob&) = delete;
   TCupsJob& operator=(const TCupsJob&) = delete;
 
   // The CUPS job id.
   int Id() const { return m_jobId; }
   // Streams the next bytes of the PDF, of any size; EPrinter on failure.
-  void Write(const char* data, std::size_t size);
+  void Write(const char* data, std::size_t size) override;
   // Ends the document, which the server then prints; EPrinter on failure.
-  void Finish();
+  void Finish() override;
 
  private:
   void Cancel();

@@ -107,7 +107,14 @@ TPdfGlyphs::TGlyph TPdfGlyphs::Glyph(const QRawFont& raw, quint32 glyphIndex) {
   const auto found = face.glyphs.find(glyphIndex);
   if (found != face.glyphs.end()) return found->second;
   if (face.lastFont < 0 || m_fonts[static_cast<std::size_t>(face.lastFont)].procs.size() == 256) {
-    m_fonts.push_back({faceIndex, raw.pixelSize(), {}});
+    // Code 0 is a blank glyph half an em wide that is never drawn: PDF
+    // readers that cannot know a Type 3 font's scale guess it from the
+    // first glyph with a width (poppler's pdftotext and viewers do), and
+    // this one tells them the scale is as it stands, so that the lines of
+    // text they find are as tall as the face's.
+    TProc blank;
+    blank.width = kUnits / 2;
+    m_fonts.push_back({faceIndex, raw.pixelSize(), {blank}});
     face.lastFont = static_cast<int>(m_fonts.size() - 1);
   }
   TFont& font = m_fonts[static_cast<std::size_t>(face.lastFont)];
@@ -180,11 +187,6 @@ std::string TPdfGlyphs::Write(TPdfWriter& writer) const {
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     writer.WriteStream(toUnicodeId, {}, map, true);
 
-    // Readers measure the font's lines by its box: it spans the face's
-    // ascent and descent too.
-    const double scale = kUnits / face.raw.pixelSize();
-    box = box.united(QRectF(QPointF(box.left(), -face.raw.descent() * scale),
-                            QPointF(box.right(), face.raw.ascent() * scale)));
     std::string bbox = "[";
     for (const double v : {std::floor(box.left()), std::floor(box.top()), std::ceil(box.right()),
                            std::ceil(box.bottom())}) {
@@ -192,8 +194,25 @@ std::string TPdfGlyphs::Write(TPdfWriter& writer) const {
       AppendNumber(bbox, v, 0);
     }
     bbox += " ]";
+    // Readers measure the lines of text by the face's ascent and descent,
+    // in its design units.
+    QRawFont design = face.raw;
+    design.setPixelSize(design.unitsPerEm());
+    const double designScale = kUnits / design.unitsPerEm();
+    std::string descriptor = "<< /Type /FontDescriptor /FontName /" + face.name +
+                             " /Flags 4 /FontBBox " + bbox + " /ItalicAngle 0 /Ascent ";
+    AppendNumber(descriptor, design.ascent() * designScale);
+    descriptor += " /Descent ";
+    AppendNumber(descriptor, -design.descent() * designScale);
+    descriptor += " /CapHeight ";
+    AppendNumber(descriptor, design.capHeight() * designScale);
+    descriptor += " /StemV 80 >>";
+    const int descriptorId = writer.NewObject();
+    writer.WriteObject(descriptorId, descriptor);
+
     std::string dict = "<< /Type /Font /Subtype /Type3 /Name /" + face.name + " /BaseFont /" +
-                       face.name + " /FontBBox " + bbox;
+                       face.name + " /FontDescriptor " + std::to_string(descriptorId) +
+                       " 0 R /FontBBox " + bbox;
     dict += " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs <<" + procs +
             " >> /Encoding << /Type /Encoding /Differences [0" + differences +
             "] >> /FirstChar 0 /LastChar " + std::to_string(font.procs.size() - 1) +

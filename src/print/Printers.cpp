@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <optional>
 
+#include "print/CupsJob.h"
 #include "print/FilePrintSink.h"
 #include "print/PainterPrintSurface.h"
 #include "print/PdfPrintSurface.h"
@@ -74,12 +75,13 @@ class TPrinterSurface : public TPrintSurface {
     return *m_surface;
   }
   std::unique_ptr<TPrintSurface> Choose(const QFont& font) {
-    if (TPdfPrintSurface::CanPrint(font)) {
-      if (m_printer.outputFormat() == QPrinter::PdfFormat)
-        return std::make_unique<TPdfPrintSurface>(
-            m_printer, std::make_unique<TFilePrintSink>(m_printer.outputFileName()));
-    }
-    return std::make_unique<TPainterPrintSurface>(m_printer);
+    if (!TPdfPrintSurface::CanPrint(font)) return std::make_unique<TPainterPrintSurface>(m_printer);
+    std::unique_ptr<TPrintSink> sink;
+    if (m_printer.outputFormat() == QPrinter::PdfFormat)
+      sink = std::make_unique<TFilePrintSink>(m_printer.outputFileName());
+    else
+      sink = std::make_unique<TCupsJob>(m_printer, m_printer.docName());
+    return std::make_unique<TPdfPrintSurface>(m_printer, std::move(sink));
   }
 
   QPrinter& m_printer;

@@ -37,10 +37,11 @@ bool PlainCharacter(char16_t c) {
   return false;
 }
 
-void AppendHexCode(std::string& out, std::uint8_t code) {
+void AppendHexCode(std::string& out, std::uint16_t code) {
   static const char kHex[] = "0123456789ABCDEF";
-  out += kHex[code >> 4];
-  out += kHex[code & 15];
+  const char digits[4] = {kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15],
+                          kHex[code & 15]};
+  out.append(digits, 4);
 }
 
 }  // namespace

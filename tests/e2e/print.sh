@@ -8,7 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 program=$1
 
-e2e_need_print_server e2e_print lpadmin lpstat pdftotext pdfinfo
+e2e_need_print_server e2e_print lpadmin lpstat pdftotext pdfinfo pdffonts
 ppd=$E2E_PDF_PPD
 [[ -e /usr/lib/cups/backend/cups-pdf ]] ||
   e2e_fail "the cups-pdf backend is missing (scripts/install-deps.sh test installs printer-driver-cups-pdf)"
@@ -149,7 +149,15 @@ cmp -s "$E2E_TMP/printed.txt" <(printf 'Alpha\r\n\tBeta\r\n\t\tGamma\r\n\t\tDelt
 # A printout of some seconds takes no input: keys pressed while it runs do
 # nothing, neither then nor when the pointer next moves over the window;
 # keys after it act as usual. The outline is saved as opened, then with the
-# one node F11 adds after the printout.
+# one node F11 adds after the printout. The tree's face is one with
+# kerning, which Qt's PDF engine prints, a line at a time: the program's
+# own PDF would be done before the keys came.
+e2e_menu 2 Down Down Return
+font=$(e2e_wait_window "^Шрифт$" 10) || e2e_fail "the font dialog did not open"
+e2e_keys "$font" ctrl+a
+e2e_type "DejaVu Sans"
+e2e_press Return
+e2e_wait_gone "^Шрифт$" 10 || e2e_fail "the font dialog stayed open"
 long="$E2E_TMP/long.txt"
 awk 'BEGIN { for (i = 0; i < 60000; i++) printf "Строка %d\r\n", i }' >"$long"
 cp "$long" "$E2E_TMP/long-as-opened.txt"
@@ -162,7 +170,6 @@ e2e_wait_gone "Печать дерева" 10 || e2e_fail "the print dialog staye
 xdotool key F11 Down F11 ctrl+Delete
 pdf=$(wait_whole_pdf) || e2e_fail "the long outline was not printed"
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
-rm -f "$pdf"
 ((pages > 100)) || e2e_fail "the long printout has $pages pages"
 xdotool mousemove --window "$win" 200 200 mousemove --window "$win" 220 240
 e2e_press ctrl+s
@@ -172,6 +179,9 @@ e2e_until 10 cmp -s "$long" "$E2E_TMP/long-as-opened.txt" ||
   e2e_fail "saved after the long printout: $(tail -c 120 "$long" | od -c | tail -4)"
 xdotool search --onlyvisible --name "^Karmola$" >/dev/null 2>&1 &&
   e2e_fail "a question came up after the long printout"
+fonts=$(pdffonts "$pdf" | tail -n +3 | awk '{ print $1 }' | sed 's/^[A-Z]*+//')
+grep -q '^DejaVuSans' <<<"$fonts" || e2e_fail "the long printout is not in DejaVu Sans: $fonts"
+rm -f "$pdf"
 echo "long printout: $pages pages, the keys pressed meanwhile dropped"
 
 kill -KILL "$E2E_PPID" 2>/dev/null || true

@@ -1,5 +1,6 @@
 // Printing an outline, all branches, to a PDF file printer through the
-// printer text device (the print command's own code, without its dialog):
+// printer text device (the print command's own code, without its dialog),
+// in a face Qt's PDF engine prints and in one the program's own PDF prints:
 //   - per node at 100,000 nodes against per node at 10,000 (linear);
 //   - the device at 100,000 nodes against drawing the same laid-out lines
 //     straight onto the same kind of printer with QPainter (its overhead).
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -21,6 +23,7 @@
 
 #include "Median.h"
 #include "outline/TreeNodes.h"
+#include "print/PdfPrintSurface.h"
 #include "print/PrintSurface.h"
 #include "print/PrinterTextDevice.h"
 #include "print/Printers.h"
@@ -61,11 +64,10 @@ std::unique_ptr<TTreeNodes> Outline(int total) {
   return nodes;
 }
 
-QFont ViewFont() {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPointSize(10);
-  return font;
-}
+// The tree's font of the run: a face with kerning, which Qt's PDF engine
+// prints, or one without layout tables, which the program's own PDF prints.
+QFont g_viewFont;
+const QFont& ViewFont() { return g_viewFont; }
 
 const TPrintOptions kAllBranches{false, true, true};
 
@@ -144,7 +146,15 @@ void DrawLaidOut(const std::vector<TPlaced>& placed, const QString& pdf) {
   painter.end();
 }
 
-void BM_PrintOutline(benchmark::State& state) {
+void BM_PrintOutline(benchmark::State& state, const char* family) {
+  g_viewFont = QFont(QString::fromLatin1(family));
+  g_viewFont.setPointSize(10);
+  const bool ownPdf = TPdfPrintSurface::CanPrint(PrinterFont(g_viewFont, 1200));
+  // Qt names a face with its foundry when two share a family ("Nimbus Sans [urw]").
+  if (!QFontInfo(g_viewFont).family().startsWith(QString::fromLatin1(family))) {
+    state.SkipWithError("the face is not installed");
+    return;
+  }
   QTemporaryDir dir;
   const QString pdf = dir.filePath(QStringLiteral("printout.pdf"));
   const auto small = Outline(10'000);
@@ -171,12 +181,20 @@ void BM_PrintOutline(benchmark::State& state) {
   state.counters["painter_100k_ms"] = Median(painterMs);
   state.counters["device_ratio"] = Median(largeMs) / Median(painterMs);
   std::printf(
-      "print: %.0f ns/node at 10k, %.0f ns/node at 100k, ratio %.2f (target <= 1.3); "
+      "print in %s (%s): %.0f ns/node at 10k, %.0f ns/node at 100k, ratio %.2f (target <= 1.3); "
       "device %.0f ms vs QPainter %.0f ms at 100k, ratio %.2f (target <= 1.5)\n",
-      perSmall, perLarge, perLarge / perSmall, Median(largeMs), Median(painterMs),
+      family, ownPdf ? "the program's own PDF" : "Qt's PDF engine", perSmall, perLarge,
+      perLarge / perSmall, Median(largeMs), Median(painterMs),
       Median(largeMs) / Median(painterMs));
 }
-BENCHMARK(BM_PrintOutline)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PrintOutline, qt_engine, "DejaVu Sans")
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PrintOutline, own_pdf, "Nimbus Sans")
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

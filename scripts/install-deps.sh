@@ -20,8 +20,8 @@ run_packages=(
   # opening the read-me with the desktop's program; fonts with Cyrillic
   xdg-utils fonts-dejavu-core
   # the print server's client library, which takes the program's own PDF
-  # print jobs
-  libcups2-dev
+  # print jobs; zlib, which packs its pages
+  libcups2-dev zlib1g-dev
 )
 test_packages=(
   # unit tests, the sanitizer and fuzzer builds; clang-format for the sources

@@ -101,6 +101,7 @@ TPdfPrintSurface::TPdfPrintSurface(QPrinter& printer, std::unique_ptr<TPrintSink
   m_metrics.emplace(m_font, &m_printer);
   m_height = m_metrics->height();
   m_ascent = m_metrics->ascent();
+  m_chars.assign(0x10000, TChar{});  // until SetFont, no face: Qt measures
   BeginPage();
 }
 

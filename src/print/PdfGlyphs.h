@@ -27,6 +27,9 @@ class TPdfGlyphs {
   TGlyph Glyph(const QRawFont& face, quint32 glyphIndex);
   // The text glyph stands for, when it is one character's glyph; set once.
   void SetText(TGlyph glyph, QStringView text);
+  bool HasText(TGlyph glyph) const {
+    return !m_faces[static_cast<std::size_t>(glyph.font)].used[glyph.code].text.empty();
+  }
 
   // The size to select font number font at (Tf), in the face's pixels.
   double FontSize(int font) const { return m_faces[static_cast<std::size_t>(font)].raw.pixelSize(); }

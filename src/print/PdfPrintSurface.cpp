@@ -37,6 +37,22 @@ bool PlainCharacter(char16_t c) {
   return false;
 }
 
+// Each presentation form (U+FB00 to U+FDFF, U+FE70 to U+FEFF) with the
+// letters it stands for.
+const std::vector<std::pair<QChar, QString>>& PresentationForms() {
+  static const std::vector<std::pair<QChar, QString>> forms = [] {
+    std::vector<std::pair<QChar, QString>> list;
+    for (const auto& [first, last] : {std::pair<char16_t, char16_t>{0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}}) {
+      for (char16_t c = first; c <= last; ++c) {
+        const QString letters = QString(QChar(c)).normalized(QString::NormalizationForm_KC);
+        if (letters != QString(QChar(c))) list.emplace_back(QChar(c), letters);
+      }
+    }
+    return list;
+  }();
+  return forms;
+}
+
 void AppendHexCode(std::string& out, std::uint16_t code) {
   static const char kHex[] = "0123456789ABCDEF";
   const char digits[4] = {kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15],
@@ -215,7 +231,9 @@ void TPdfPrintSurface::DrawSimple(double x, double baseline, QStringView text) {
 // Shaped by Qt as it would draw it, each glyph at its place. A glyph that
 // is a character's own glyph in its face stands for that character, for
 // readers of the pages, as in Qt's PDF (the characters tried are the
-// text's own, composed and decomposed, in the basic plane as Qt's).
+// text's own, composed and decomposed, in the basic plane as Qt's). Where
+// a glyph drawn stands for no character (the joined forms of Arabic
+// letters, ligatures), the piece's own text is given with its glyphs.
 void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
   qsizetype spaces = 0;
   while (spaces < text.size() && text[spaces] == u' ') ++spaces;
@@ -239,7 +257,16 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
     for (const QChar c : form)
       if (!c.isSurrogate()) candidates << QString(c);
   }
+  // The presentation forms of the text's letters: Arabic letters joined,
+  // Latin ligatures. A face maps them to the glyphs it draws for them.
+  for (const auto& [form, letters] : PresentationForms()) {
+    if (std::all_of(letters.begin(), letters.end(),
+                    [&](QChar c) { return string.contains(c); }))
+      candidates << QString(form);
+  }
   const double top = baseline - line.ascent();
+  const std::size_t start = m_page.size();
+  bool unread = false;
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont face = run.rawFont();
     const QList<quint32> glyphs = run.glyphIndexes();
@@ -253,6 +280,7 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
             break;
           }
         }
+        if (!m_glyphs.HasText(glyph)) unread = true;
       }
       SelectFont(glyph.font);
       Position(x + skipped + positions[g].x(), top + positions[g].y());
@@ -260,6 +288,13 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
       AppendHexCode(m_page, glyph.code);
       m_page += "> Tj\n";
     }
+  }
+  if (unread) {
+    std::string span = "/Span << /ActualText <FEFF";
+    for (const QChar c : text) AppendHexCode(span, c.unicode());
+    span += "> >> BDC\n";
+    m_page.insert(start, span);
+    m_page += "EMC\n";
   }
 }
 

@@ -92,8 +92,7 @@ QString Pages(const QString& pdf) {
 
 // Lines of many kinds: plain, indented, Cyrillic, wider than the page,
 // tabs and page breaks inside labels, right-to-left and Chinese
-// text (drawn by other faces), characters outside the basic plane, a soft
-// hyphen.
+// text (drawn by other faces), a soft hyphen.
 QStringList Lines() {
   QStringList lines;
   lines << u"Заголовок печати"_qs << QString();
@@ -109,7 +108,7 @@ QStringList Lines() {
   for (int i = 0; i < 60; ++i) wide += u"wide text "_qs + QString::number(i) + u' ';
   lines << wide << QString(5 * 60, u' ') + u"deep label past the edge of the page"_qs;
   lines << u"tab\tinside\tlabel"_qs << u"page\fbreak"_qs;
-  lines << u"café naïve"_qs << u"שלום עולם"_qs << u"中文字"_qs << u"smile \U0001F600 end"_qs;
+  lines << u"café naïve"_qs << u"שלום עולם"_qs << u"中文字"_qs;
   lines << u"soft\u00ADhyphen"_qs << u"   "_qs;
   return lines;
 }
@@ -137,6 +136,7 @@ class PdfPrintSurfaceTest : public QObject {
  private slots:
   void readsAsQtsPrintout_data();
   void readsAsQtsPrintout();
+  void textReadsAsWritten();
   void takesOnlyFacesItLaysOutAsQtDoes_data();
   void takesOnlyFacesItLaysOutAsQtDoes();
 };
@@ -191,6 +191,32 @@ void PdfPrintSurfaceTest::readsAsQtsPrintout() {
   const double other = Apart(qt, 2, qt, 1, dir.path());
   QVERIFY2(same < 0.025 && other > 2 * same,
            qPrintable(u"first pages %1 apart, Qt's first and second %2"_qs.arg(same).arg(other)));
+}
+
+// Text whose glyphs are not the characters' own reads back as written:
+// Arabic letters take joined forms (read back as the presentation forms of
+// the letters, as from Qt's PDF), a character outside the basic plane (for
+// which Qt's PDF gives no text at all).
+void PdfPrintSurfaceTest::textReadsAsWritten() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString pdf = dir.filePath(u"own.pdf"_qs);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  const QString label = u"مرحبا بالعالم"_qs, smile = u"smile \U0001F600 end"_qs;
+  {
+    TPdfPrintSurface surface(printer, std::make_unique<TFilePrintSink>(pdf));
+    TPrinterTextDevice device(surface);
+    surface.SetFont(PrinterFont(Face(u"Nimbus Sans"_qs), surface.LogicalDpiY()), Qt::black);
+    device.WriteLine(u"Арабский: "_qs + label);
+    device.WriteLine(smile);
+    device.Close();
+  }
+  const QString text =
+      Run(u"pdftotext"_qs, {pdf, u"-"_qs}).normalized(QString::NormalizationForm_KC);
+  QVERIFY2(text.contains(label), qPrintable(text));
+  QVERIFY2(text.contains(smile), qPrintable(text));
 }
 
 void PdfPrintSurfaceTest::takesOnlyFacesItLaysOutAsQtDoes_data() {

@@ -184,8 +184,7 @@ void BM_PrintOutline(benchmark::State& state, const char* family) {
       "print in %s (%s): %.0f ns/node at 10k, %.0f ns/node at 100k, ratio %.2f (target <= 1.3); "
       "device %.0f ms vs QPainter %.0f ms at 100k, ratio %.2f (target <= 1.5)\n",
       family, ownPdf ? "the program's own PDF" : "Qt's PDF engine", perSmall, perLarge,
-      perLarge / perSmall, Median(largeMs), Median(painterMs),
-      Median(largeMs) / Median(painterMs));
+      perLarge / perSmall, Median(largeMs), Median(painterMs), Median(largeMs) / Median(painterMs));
 }
 BENCHMARK_CAPTURE(BM_PrintOutline, qt_engine, "DejaVu Sans")
     ->UseManualTime()

@@ -30,7 +30,8 @@ std::string FaceName(const QRawFont& face) {
 // The six capitals that mark a font as a part of a face ("AAAAAB+").
 std::string SubsetTag(int number) {
   std::string tag(6, 'A');
-  for (int i = 5; i >= 0 && number > 0; --i, number /= 26) tag[static_cast<std::size_t>(i)] += number % 26;
+  for (int i = 5; i >= 0 && number > 0; --i, number /= 26)
+    tag[static_cast<std::size_t>(i)] += number % 26;
   return tag + '+';
 }
 
@@ -42,7 +43,8 @@ void AppendHex(std::string& out, unsigned value, int digits) {
 }  // namespace
 
 void AppendNumber(std::string& out, double value, int decimals) {
-  static constexpr double kHalfUnit[] = {0.5, 0.05, 0.005, 5e-4, 5e-5, 5e-6, 5e-7, 5e-8, 5e-9, 5e-10};
+  static constexpr double kHalfUnit[] = {0.5,  0.05, 0.005, 5e-4, 5e-5,
+                                         5e-6, 5e-7, 5e-8,  5e-9, 5e-10};
   decimals = std::clamp(decimals, 0, 9);
   if (std::fabs(value) < kHalfUnit[decimals]) value = 0;  // no "-0"
   char buffer[64];

@@ -32,7 +32,9 @@ class TPdfGlyphs {
   }
 
   // The size to select font number font at (Tf), in the face's pixels.
-  double FontSize(int font) const { return m_faces[static_cast<std::size_t>(font)].raw.pixelSize(); }
+  double FontSize(int font) const {
+    return m_faces[static_cast<std::size_t>(font)].raw.pixelSize();
+  }
 
   // Writes the fonts and gives the entries of the resources' font
   // dictionary: "/F0 12 0 R /F1 13 0 R".
@@ -40,8 +42,8 @@ class TPdfGlyphs {
 
  private:
   struct TUsed {
-    quint32 index = 0;   // in the face
-    double width = 0;    // in thousandths of the size
+    quint32 index = 0;  // in the face
+    double width = 0;   // in thousandths of the size
     std::u16string text;
   };
   struct TFace {

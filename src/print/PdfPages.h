@@ -50,15 +50,15 @@ class TPdfPages {
   const std::string m_box;
 
   std::mutex m_mutex;
-  std::condition_variable m_toBePacked;   // for the packers
-  std::condition_variable m_packed;       // for the writing thread
-  std::condition_variable m_room;         // for Add and Finish
-  std::deque<TPage> m_queue;    // the pages from number m_first on
-  std::uint64_t m_first = 0;    // the first page not yet written
-  std::uint64_t m_toPack = 0;   // the first page no packer has taken
-  unsigned m_idlePackers = 0;   // packers waiting for pages
-  bool m_closing = false;       // no more pages will come
-  bool m_stopping = false;      // drop what is left
+  std::condition_variable m_toBePacked;  // for the packers
+  std::condition_variable m_packed;      // for the writing thread
+  std::condition_variable m_room;        // for Add
+  std::deque<TPage> m_queue;             // the pages from number m_first on
+  std::uint64_t m_first = 0;             // the first page not yet written
+  std::uint64_t m_toPack = 0;            // the first page no packer has taken
+  unsigned m_idlePackers = 0;            // packers waiting for pages
+  bool m_closing = false;                // no more pages will come
+  bool m_stopping = false;               // drop what is left
   std::exception_ptr m_error;
   std::vector<int> m_pageIds;
   std::vector<std::thread> m_threads;

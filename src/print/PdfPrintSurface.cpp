@@ -42,7 +42,8 @@ bool PlainCharacter(char16_t c) {
 const std::vector<std::pair<QChar, QString>>& PresentationForms() {
   static const std::vector<std::pair<QChar, QString>> forms = [] {
     std::vector<std::pair<QChar, QString>> list;
-    for (const auto& [first, last] : {std::pair<char16_t, char16_t>{0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}}) {
+    for (const auto& [first, last] :
+         {std::pair<char16_t, char16_t>{0xFB00, 0xFDFF}, {0xFE70, 0xFEFF}}) {
       for (char16_t c = first; c <= last; ++c) {
         const QString letters = QString(QChar(c)).normalized(QString::NormalizationForm_KC);
         if (letters != QString(QChar(c))) list.emplace_back(QChar(c), letters);
@@ -260,8 +261,7 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
   // The presentation forms of the text's letters: Arabic letters joined,
   // Latin ligatures. A face maps them to the glyphs it draws for them.
   for (const auto& [form, letters] : PresentationForms()) {
-    if (std::all_of(letters.begin(), letters.end(),
-                    [&](QChar c) { return string.contains(c); }))
+    if (std::all_of(letters.begin(), letters.end(), [&](QChar c) { return string.contains(c); }))
       candidates << QString(form);
   }
   const double top = baseline - line.ascent();
@@ -340,8 +340,8 @@ void TPdfPrintSurface::EndDoc() {
   for (const int id : pageIds) kids += std::to_string(id) + " 0 R ";
   m_writer->WriteObject(m_pagesId, "<< /Type /Pages /Kids [" + kids + "] /Count " +
                                        std::to_string(pageIds.size()) + " >>");
-  m_writer->WriteObject(m_catalog, "<< /Type /Catalog /Pages " + std::to_string(m_pagesId) +
-                                       " 0 R >>");
+  m_writer->WriteObject(m_catalog,
+                        "<< /Type /Catalog /Pages " + std::to_string(m_pagesId) + " 0 R >>");
   m_writer->WriteObject(m_info, "<< /Producer (Karmola) >>");
   m_writer->Finish(m_catalog, m_info);
   m_sink->Finish();

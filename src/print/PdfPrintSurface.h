@@ -59,7 +59,7 @@ class TPdfPrintSurface : public TPrintSurface {
     std::int32_t advance = 0;  // 1/64 pixel, as Qt adds them up
     std::int16_t font = -1;    // its PDF glyph
     std::uint16_t code = 0;
-    std::uint8_t state = 0;    // 0 not looked at, 1 one glyph of the face, 2 other
+    std::uint8_t state = 0;  // 0 not looked at, 1 one glyph of the face, 2 other
   };
   TChar& Char(char16_t c);
   // Whether every character of text is one glyph of the face; their

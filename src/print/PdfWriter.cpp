@@ -33,8 +33,7 @@ void TPdfWriter::WriteObject(int id, std::string_view body) {
   Put("\nendobj\n");
 }
 
-void TPdfWriter::WriteStream(int id, std::string_view dict, std::string_view data,
-                             bool deflated) {
+void TPdfWriter::WriteStream(int id, std::string_view dict, std::string_view data, bool deflated) {
   if (deflated) {
     WriteDeflatedStream(id, dict, Deflated(data));
     return;

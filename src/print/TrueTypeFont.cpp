@@ -158,8 +158,8 @@ TGlyphData Glyph(const QPainterPath& outline) {
 
 }  // namespace
 
-std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs,
-                         const TTrueTypeMetrics& metrics, int bounds[4]) {
+std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs, const TTrueTypeMetrics& metrics,
+                         int bounds[4]) {
   const int count = static_cast<int>(glyphs.size());
   std::string glyf, loca, hmtx;
   int xMin = INT_MAX, yMin = INT_MAX, xMax = INT_MIN, yMax = INT_MIN;
@@ -274,6 +274,7 @@ std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs,
   }
   const std::uint32_t adjustment = 0xB1B0AFBAu - Checksum(font);
   for (int k = 0; k < 4; ++k)
-    font[headOffset + 8 + static_cast<std::size_t>(k)] = static_cast<char>(adjustment >> (24 - 8 * k));
+    font[headOffset + 8 + static_cast<std::size_t>(k)] =
+        static_cast<char>(adjustment >> (24 - 8 * k));
   return font;
 }

@@ -22,5 +22,5 @@ struct TTrueTypeMetrics {
 
 // The font file: glyph i of the font is glyphs[i]; glyph 0 should be the
 // missing-glyph glyph. bounds gets the box around all glyphs, y going up.
-std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs,
-                         const TTrueTypeMetrics& metrics, int bounds[4]);
+std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs, const TTrueTypeMetrics& metrics,
+                         int bounds[4]);

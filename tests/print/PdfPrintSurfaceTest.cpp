@@ -21,7 +21,8 @@ QString Run(const QString& program, const QStringList& arguments) {
   process.start(program, arguments);
   if (!process.waitForFinished(60000)) return u"<"_qs + program + u" did not finish>"_qs;
   if (process.exitCode() != 0)
-    return u"<"_qs + program + u" failed: "_qs + QString::fromLocal8Bit(process.readAllStandardError()) + u">"_qs;
+    return u"<"_qs + program + u" failed: "_qs +
+           QString::fromLocal8Bit(process.readAllStandardError()) + u">"_qs;
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -46,16 +47,17 @@ QStringList Words(const QString& pdf) {
     std::sort(tops.begin(), tops.end());
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
     for (const auto& m : found) {
-      const auto rank = std::lower_bound(tops.begin(), tops.end(),
-                                         std::round(m.captured(2).toDouble() * 100)) -
-                        tops.begin();
+      const auto rank =
+          std::lower_bound(tops.begin(), tops.end(), std::round(m.captured(2).toDouble() * 100)) -
+          tops.begin();
       words << u"%1/%2 %3 %4"_qs.arg(pageNumber).arg(rank).arg(m.captured(3), m.captured(1));
     }
     ++pageNumber;
   }
   std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) {
     const auto key = [](const QString& w) {
-      return std::tuple(w.section(u'/', 0, 0).toInt(), w.section(u'/', 1).section(u' ', 0, 0).toInt(),
+      return std::tuple(w.section(u'/', 0, 0).toInt(),
+                        w.section(u'/', 1).section(u' ', 0, 0).toInt(),
                         w.section(u' ', -1).toDouble());
     };
     return key(a) < key(b);
@@ -96,8 +98,8 @@ QString Pages(const QString& pdf) {
 QStringList Lines() {
   QStringList lines;
   lines << u"Заголовок печати"_qs << QString();
-  const QString words[] = {u"alpha"_qs, u"Ягода"_qs, u"office"_qs, u"AVAWAY"_qs, u"№ 42,"_qs,
-                           u"«ёлка»"_qs, u"(beta)"_qs, u"Ωμέγα"_qs, u"Ꭿ"_qs, u"—"_qs};
+  const QString words[] = {u"alpha"_qs,  u"Ягода"_qs,  u"office"_qs, u"AVAWAY"_qs, u"№ 42,"_qs,
+                           u"«ёлка»"_qs, u"(beta)"_qs, u"Ωμέγα"_qs,  u"Ꭿ"_qs,      u"—"_qs};
   for (int i = 0; i < 400; ++i) {
     QString line(5 * (i % 9), u' ');
     for (int w = 0; w <= i % 7; ++w) line += words[(i * 3 + w) % 10] + u' ';
@@ -146,7 +148,8 @@ void PdfPrintSurfaceTest::readsAsQtsPrintout_data() {
   QTest::addColumn<bool>("landscape");
   QTest::newRow("Nimbus Sans") << Face(u"Nimbus Sans"_qs) << false;
   QTest::newRow("Nimbus Roman bold, landscape") << Face(u"Nimbus Roman"_qs, true) << true;
-  QTest::newRow("Nimbus Mono PS italic 13 pt") << Face(u"Nimbus Mono PS"_qs, false, true, 13) << false;
+  QTest::newRow("Nimbus Mono PS italic 13 pt")
+      << Face(u"Nimbus Mono PS"_qs, false, true, 13) << false;
 }
 
 void PdfPrintSurfaceTest::readsAsQtsPrintout() {

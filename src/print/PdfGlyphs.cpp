@@ -107,7 +107,17 @@ void TPdfGlyphs::WriteFont(TPdfWriter& writer, const TFace& face, int fontId) co
     glyphs[code].advance = static_cast<int>(
         std::lround(design.advancesForGlyphIndexes(QList<quint32>{index}).value(0).x()));
   }
-  const TTrueTypeMetrics metrics{em, static_cast<int>(std::lround(design.ascent())),
+  const auto ascii = [](const QString& text) {
+    std::string out;
+    for (const QChar c : text)
+      if (c.unicode() >= 0x20 && c.unicode() < 0x7F) out += static_cast<char>(c.unicode());
+    return out;
+  };
+  const TTrueTypeMetrics metrics{ascii(design.familyName()),
+                                 ascii(design.styleName()),
+                                 face.name,
+                                 em,
+                                 static_cast<int>(std::lround(design.ascent())),
                                  static_cast<int>(std::lround(design.descent()))};
   int bounds[4];
   const std::string program = TrueTypeFont(glyphs, metrics, bounds);

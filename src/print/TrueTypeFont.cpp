@@ -156,6 +156,38 @@ TGlyphData Glyph(const QPainterPath& outline) {
   return glyph;
 }
 
+// The naming table: family, style, full name and PostScript name, for
+// Macintosh (Roman) and for Windows (UTF-16, US English), in the order the
+// format asks for.
+std::string NameTable(const TTrueTypeMetrics& metrics) {
+  const std::pair<int, std::string> names[] = {{1, metrics.family},
+                                               {2, metrics.style},
+                                               {4, metrics.family + ' ' + metrics.style},
+                                               {6, metrics.postScriptName}};
+  struct TRecord {
+    int platform, encoding, language, id;
+    std::string text;
+  };
+  std::vector<TRecord> records;
+  for (const auto& [id, text] : names) records.push_back({1, 0, 0, id, text});
+  for (const auto& [id, text] : names) {
+    std::string wide;
+    for (const char c : text) Put16(wide, static_cast<unsigned char>(c));
+    records.push_back({3, 1, 0x409, id, wide});
+  }
+  std::string table, strings;
+  Put16(table, 0);
+  Put16(table, static_cast<int>(records.size()));
+  Put16(table, static_cast<int>(6 + 12 * records.size()));
+  for (const TRecord& r : records) {
+    for (const int v : {r.platform, r.encoding, r.language, r.id}) Put16(table, v);
+    Put16(table, static_cast<int>(r.text.size()));
+    Put16(table, static_cast<int>(strings.size()));
+    strings += r.text;
+  }
+  return table + strings;
+}
+
 }  // namespace
 
 std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs, const TTrueTypeMetrics& metrics,
@@ -245,6 +277,7 @@ std::string TrueTypeFont(const std::vector<TTrueTypeGlyph>& glyphs, const TTrueT
   Put32(cmap, 12);
   for (const int v : {4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0}) Put16(cmap, v);
 
+  tables["name"] = NameTable(metrics);
   tables["glyf"] = std::move(glyf);
   tables["loca"] = std::move(loca);
   tables["hmtx"] = std::move(hmtx);

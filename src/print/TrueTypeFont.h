@@ -15,6 +15,10 @@ struct TTrueTypeGlyph {
 };
 
 struct TTrueTypeMetrics {
+  // The names the font calls itself by (printable ASCII): its family and
+  // style ("Nimbus Sans", "Regular") and its PostScript name
+  // ("NimbusSans-Regular"), which programs that rewrite a PDF keep.
+  std::string family, style, postScriptName;
   int unitsPerEm = 1000;
   int ascent = 0;   // above the baseline, positive
   int descent = 0;  // below the baseline, positive

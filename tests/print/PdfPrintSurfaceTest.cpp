@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QPrinter>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include "print/FilePrintSink.h"
@@ -188,6 +189,14 @@ void PdfPrintSurfaceTest::readsAsQtsPrintout() {
              qPrintable(ownWords[i] + u" against "_qs + qtWords[i]));
   }
   QCOMPARE(ownWords.size(), qtWords.size());
+  // Rewritten by another program, as a spooler's filter rewrites it, the
+  // fonts keep their names and the pages their words.
+  const QString rewritten = dir.filePath(u"rewritten.pdf"_qs);
+  Run(u"pdftocairo"_qs, {u"-pdf"_qs, own, rewritten});
+  const QString face = QRawFont::fromFont(PrinterFont(font, 1200)).familyName().remove(u' ');
+  QVERIFY2(Run(u"pdffonts"_qs, {rewritten}).contains(u"+"_qs + face),
+           qPrintable(Run(u"pdffonts"_qs, {rewritten})));
+  QCOMPARE(Words(rewritten).size(), qtWords.size());
   // The glyphs are drawn as Qt draws them: the first page looks like Qt's
   // first page, much closer than Qt's second page does.
   const double same = Apart(own, 1, qt, 1, dir.path());

@@ -1,7 +1,6 @@
 #include "print/PdfGlyphs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "print/PdfWriter.h"
@@ -35,28 +34,7 @@ std::string SubsetTag(int number) {
   return tag + '+';
 }
 
-void AppendHex(std::string& out, unsigned value, int digits) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
-}
-
 }  // namespace
-
-void AppendNumber(std::string& out, double value, int decimals) {
-  static constexpr double kHalfUnit[] = {0.5,  0.05, 0.005, 5e-4, 5e-5,
-                                         5e-6, 5e-7, 5e-8,  5e-9, 5e-10};
-  decimals = std::clamp(decimals, 0, 9);
-  if (std::fabs(value) < kHalfUnit[decimals]) value = 0;  // no "-0"
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  char* end = result.ptr;
-  if (decimals > 0) {
-    while (end[-1] == '0') --end;
-    if (end[-1] == '.') --end;
-  }
-  out.append(buffer, end);
-}
 
 int TPdfGlyphs::FaceIndex(const QRawFont& face) {
   for (std::size_t i = 0; i < m_faces.size(); ++i)

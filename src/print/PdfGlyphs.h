@@ -57,7 +57,3 @@ class TPdfGlyphs {
 
   std::vector<TFace> m_faces;
 };
-
-// Appends value with at most decimals digits after the point, trailing
-// zeros left off.
-void AppendNumber(std::string& out, double value, int decimals = 3);

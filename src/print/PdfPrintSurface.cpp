@@ -1,5 +1,6 @@
 #include "print/PdfPrintSurface.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPageLayout>
 #include <QPrinter>
@@ -52,13 +53,6 @@ const std::vector<std::pair<QChar, QString>>& PresentationForms() {
     return list;
   }();
   return forms;
-}
-
-void AppendHexCode(std::string& out, std::uint16_t code) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const char digits[4] = {kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15],
-                          kHex[code & 15]};
-  out.append(digits, 4);
 }
 
 }  // namespace
@@ -206,16 +200,10 @@ void TPdfPrintSurface::Position(double x, double baseline) {
   m_page += " Tm\n";
 }
 
-// Leading spaces leave no mark: the rest is drawn where it would have
-// begun.
 void TPdfPrintSurface::DrawSimple(double x, double baseline, QStringView text) {
-  qsizetype i = 0;
-  std::int64_t skipped = 0;
-  while (i < text.size() && text[i] == u' ') skipped += m_chars[u' '].advance, ++i;
-  if (i == text.size()) return;
-  Position(x + skipped / 64.0, baseline);
+  Position(x, baseline);
   bool open = false;
-  for (; i < text.size(); ++i) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
     const TChar& info = m_chars[text[i].unicode()];
     if (info.font != m_currentFont) {
       if (open) m_page += "> Tj\n";
@@ -224,7 +212,7 @@ void TPdfPrintSurface::DrawSimple(double x, double baseline, QStringView text) {
     }
     if (!open) m_page += '<';
     open = true;
-    AppendHexCode(m_page, info.code);
+    AppendHex(m_page, info.code, 4);
   }
   if (open) m_page += "> Tj\n";
 }
@@ -236,16 +224,6 @@ void TPdfPrintSurface::DrawSimple(double x, double baseline, QStringView text) {
 // a glyph drawn stands for no character (the joined forms of Arabic
 // letters, ligatures), the piece's own text is given with its glyphs.
 void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
-  qsizetype spaces = 0;
-  while (spaces < text.size() && text[spaces] == u' ') ++spaces;
-  if (spaces == text.size()) return;
-  double skipped = 0;
-  if (spaces > 0) {
-    std::int64_t advance = 0;
-    Simple(text.first(spaces), advance);
-    skipped = advance / 64.0;
-    text = text.sliced(spaces);
-  }
   QTextLayout layout(Borrowed(text), m_font, &m_printer);
   layout.beginLayout();
   QTextLine line = layout.createLine();
@@ -283,28 +261,38 @@ void TPdfPrintSurface::DrawShaped(double x, double baseline, QStringView text) {
         if (!m_glyphs.HasText(glyph)) unread = true;
       }
       SelectFont(glyph.font);
-      Position(x + skipped + positions[g].x(), top + positions[g].y());
+      Position(x + positions[g].x(), top + positions[g].y());
       m_page += '<';
-      AppendHexCode(m_page, glyph.code);
+      AppendHex(m_page, glyph.code, 4);
       m_page += "> Tj\n";
     }
   }
   if (unread) {
     std::string span = "/Span << /ActualText <FEFF";
-    for (const QChar c : text) AppendHexCode(span, c.unicode());
+    for (const QChar c : text) AppendHex(span, c.unicode(), 4);
     span += "> >> BDC\n";
     m_page.insert(start, span);
     m_page += "EMC\n";
   }
 }
 
+// Leading spaces leave no mark: the rest is drawn where it would have
+// begun, at their width from x.
 void TPdfPrintSurface::DrawText(int x, int y, QStringView text) {
-  const double baseline = y + m_ascent;
+  qsizetype spaces = 0;
+  while (spaces < text.size() && text[spaces] == u' ') ++spaces;
+  if (spaces == text.size()) return;
   std::int64_t advance = 0;
-  if (Simple(text, advance))
-    DrawSimple(x, baseline, text);
+  const double skipped =
+      Simple(text.first(spaces), advance)
+          ? advance / 64.0
+          : QFontMetricsF(m_font, &m_printer).horizontalAdvance(Borrowed(text.first(spaces)));
+  const QStringView rest = text.sliced(spaces);
+  const double baseline = y + m_ascent;
+  if (Simple(rest, advance))
+    DrawSimple(x + skipped, baseline, rest);
   else
-    DrawShaped(x, baseline, text);
+    DrawShaped(x + skipped, baseline, rest);
 }
 
 void TPdfPrintSurface::BeginPage() {

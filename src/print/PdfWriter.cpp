@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,25 +38,22 @@ void TPdfWriter::WriteObject(int id, std::string_view body) {
 }
 
 void TPdfWriter::WriteStream(int id, std::string_view dict, std::string_view data, bool deflated) {
-  if (deflated) {
+  if (deflated)
     WriteDeflatedStream(id, dict, Deflated(data));
-    return;
-  }
-  Begin(id);
-  Put("<<");
-  Put(dict);
-  Put(" /Length ");
-  Put(std::to_string(data.size()));
-  Put(">>\nstream\n");
-  Put(data);
-  Put("\nendstream\nendobj\n");
+  else
+    PutStream(id, dict, {}, data);
 }
 
-void TPdfWriter::WriteDeflatedStream(int id, std::string_view dict, std::string_view data) {
+void TPdfWriter::WriteDeflatedStream(int id, std::string_view dict, std::string_view packed) {
+  PutStream(id, dict, " /Filter /FlateDecode", packed);
+}
+
+void TPdfWriter::PutStream(int id, std::string_view dict, std::string_view filter,
+                           std::string_view data) {
   Begin(id);
   Put("<<");
   Put(dict);
-  Put(" /Filter /FlateDecode");
+  Put(filter);
   Put(" /Length ");
   Put(std::to_string(data.size()));
   Put(">>\nstream\n");
@@ -105,4 +106,25 @@ std::string Deflated(std::string_view data) {
   if (result != Z_OK) throw std::bad_alloc();
   packed.resize(size);
   return packed;
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
+  static constexpr double kHalfUnit[] = {0.5,  0.05, 0.005, 5e-4, 5e-5,
+                                         5e-6, 5e-7, 5e-8,  5e-9, 5e-10};
+  decimals = std::clamp(decimals, 0, 9);
+  if (std::fabs(value) < kHalfUnit[decimals]) value = 0;  // no "-0"
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  char* end = result.ptr;
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  out.append(buffer, end);
+}
+
+void AppendHex(std::string& out, unsigned value, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
 }

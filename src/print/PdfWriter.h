@@ -29,6 +29,7 @@ class TPdfWriter {
 
  private:
   void Begin(int id);
+  void PutStream(int id, std::string_view dict, std::string_view filter, std::string_view data);
   void Put(std::string_view bytes);
   void Flush();
 
@@ -41,3 +42,9 @@ class TPdfWriter {
 // Deflate at a low level: the printout's pages are text operators that
 // pack well, and they are made faster than a higher level could pack them.
 std::string Deflated(std::string_view data);
+
+// Appends value with at most decimals digits after the point, trailing
+// zeros left off, as PDF numbers are written.
+void AppendNumber(std::string& out, double value, int decimals = 3);
+// Appends value as digits hexadecimal digits, as in a PDF hex string.
+void AppendHex(std::string& out, unsigned value, int digits);

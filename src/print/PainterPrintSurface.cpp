@@ -29,11 +29,6 @@ void TPainterPrintSurface::SetFont(const QFont& font, const QColor& color) {
   m_spaceWidths.clear();
 }
 
-namespace {
-// The characters where they lie, for Qt's calls that take a QString.
-QString Borrowed(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
-}  // namespace
-
 int TPainterPrintSurface::TextWidth(QStringView text) {
   return m_metrics->horizontalAdvance(Borrowed(text));
 }

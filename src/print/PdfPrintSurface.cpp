@@ -13,8 +13,6 @@
 
 namespace {
 
-QString Borrowed(QStringView text) { return QString::fromRawData(text.data(), text.size()); }
-
 // Characters that a face without layout tables shows as their own glyph,
 // each at its advance: letters, digits, punctuation and symbols of the
 // Latin, Greek and Cyrillic blocks and the common punctuation, not marks

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QSize>
+#include <QString>
 #include <QStringView>
 
 class TPrintSurface {
@@ -32,3 +33,8 @@ class TPrintSurface {
   // Ends the last page; the job is complete.
   virtual void EndDoc() = 0;
 };
+
+// The characters of text where they lie, for Qt's calls that take a QString.
+inline QString Borrowed(QStringView text) {
+  return QString::fromRawData(text.data(), text.size());
+}

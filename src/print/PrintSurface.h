@@ -35,6 +35,4 @@ class TPrintSurface {
 };
 
 // The characters of text where they lie, for Qt's calls that take a QString.
-inline QString Borrowed(QStringView text) {
-  return QString::fromRawData(text.data(), text.size());
-}
+inline QString Borrowed(QStringView text) { return QString::fromRawData(text.data(), text.size()); }

@@ -1,6 +1,7 @@
 #include "print/Printers.h"
 
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -11,6 +12,7 @@
 #include "print/FilePrintSink.h"
 #include "print/PainterPrintSurface.h"
 #include "print/PdfPrintSurface.h"
+#include "toolkit/FileListColumns.h"
 
 namespace {
 
@@ -125,6 +127,11 @@ void RunSetupDialog(QWidget* parent) {
   chosen->setCopyCount(current.copyCount());
 
   QPrintDialog dialog(chosen.get(), parent);
+  // The "print to file" field's completion names files' types as the
+  // program's file dialogs do, without reading files that never answer.
+  static TFileTypes types;
+  for (QFileSystemModel* files : dialog.findChildren<QFileSystemModel*>())
+    files->setIconProvider(&types);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

@@ -43,9 +43,20 @@ QString FileSizeText(qint64 bytes) {
   return locale.toString(value, 'f', 2) + u' ' + units[unit];
 }
 
+// A file's content is read to tell its type only when it has any; one that
+// says it is empty is typed by its name, or as empty. Such files include the
+// kernel's, some of which (/proc/kmsg) never answer a read. The type database is one lock for the
+// process, so a read that never ends there stops every window that asks for a type.
 QString TFileTypes::type(const QFileInfo& info) const {
   if (info.isRoot()) return QStringLiteral("Диск");
-  if (info.isFile()) return FileType(QMimeDatabase().mimeTypeForFile(info), info.suffix());
+  if (info.isFile()) {
+    const QMimeDatabase types;
+    QMimeType mime = types.mimeTypeForFile(
+        info, info.size() > 0 ? QMimeDatabase::MatchDefault : QMimeDatabase::MatchExtension);
+    if (info.size() == 0 && mime.isDefault())
+      mime = types.mimeTypeForName(QStringLiteral("application/x-zerosize"));
+    return FileType(mime, info.suffix());
+  }
   if (info.isDir()) return FolderType();
   if (info.isSymLink()) return QStringLiteral("Ярлык");  // to nothing that exists
   return QStringLiteral("Неизвестно");

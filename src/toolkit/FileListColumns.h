@@ -20,8 +20,9 @@ QString FileSizeText(qint64 bytes);
 // The types of the list's Type column, each in Russian: a folder, a drive,
 // a link to nothing, and a file by its content type where the system names
 // that type in Russian; a type it names only in English becomes "Файл" and
-// the file's suffix ("Файл TOML"). The file model asks for types from its
-// own thread as well: nothing here changes after construction.
+// the file's suffix ("Файл TOML"); a file that says it is empty by its name
+// alone. The file model asks for types from its own thread as well: nothing
+// here changes after construction.
 class TFileTypes : public QFileIconProvider {
  public:
   QString type(const QFileInfo& info) const override;

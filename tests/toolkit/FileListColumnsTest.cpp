@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "toolkit/Application.h"
 #include "toolkit/FileListColumns.h"
@@ -22,6 +25,7 @@ class FileListColumnsTest : public QObject {
   void sizes();
   void types_data();
   void types();
+  void aFileThatNeverAnswersIsNotRead();
   void aTypeTheSystemNamesOnlyInEnglish();
 };
 
@@ -75,6 +79,8 @@ void FileListColumnsTest::types_data() {
                                           << "Неизвестно";
   QTest::newRow("the root of the file system") << "/"
                                                << "Диск";
+  QTest::newRow("an empty file without a suffix") << "empty"
+                                                  << "Пустой документ";
 }
 
 void FileListColumnsTest::types() {
@@ -93,6 +99,25 @@ void FileListColumnsTest::types() {
     if (entry == "blob") file.write(QByteArray("\x00\x01\x02\xff\xfe\x00\x9c", 7));
   }
   QCOMPARE(TFileTypes().type(QFileInfo(path)), type);
+}
+
+// The kernel's /proc/kmsg says it is empty and, to root, never answers a
+// read: it is typed as empty, at once (the list asks for types while
+// a path is typed into the name field).
+void FileListColumnsTest::aFileThatNeverAnswersIsNotRead() {
+  QFile kmsg(QStringLiteral("/proc/kmsg"));
+  if (!kmsg.open(QIODevice::ReadOnly)) QSKIP("/proc/kmsg cannot be opened here (needs root)");
+  kmsg.close();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto type = std::make_shared<QString>();
+  // A thread of its own, so that a read that never ends fails the test
+  // rather than hanging it.
+  std::thread([done, type] {
+    *type = TFileTypes().type(QFileInfo(QStringLiteral("/proc/kmsg")));
+    done->store(true);
+  }).detach();
+  QTRY_VERIFY_WITH_TIMEOUT(done->load(), 5000);
+  QCOMPARE(*type, QStringLiteral("Пустой документ"));
 }
 
 // The system's names of content types are not all in Russian: such a file is
